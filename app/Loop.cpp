@@ -1,0 +1,26 @@
+// The idle pass of the frame loop: timeline, Escape check, flicker, wrap, present.
+#include "app/Loop.h"
+
+#include "app/Globals.h"
+#include "demo/Timeline.h"
+#include "scene/Scene.h"
+
+#include <GL/gl.h>
+
+bool idlePass(void (*present)()) {
+    if (windowActive && drawTimelineFrame() == 0) return false;
+    if (keyDown[27]) return false;
+
+    // States 3 and 4 draw no flicker value at all, so the random sequence does not advance.
+    bool flicker = false;
+    if (timelineState != 3 && timelineState != 4) flicker = vesperine::rand() % 200 > 190;
+
+    // The wrap always uses sceneAmorp's range, whichever scene counter A drives.
+    if (frameCounterA <= sceneAmorp.firstFrame) frameCounterA = sceneAmorp.lastFrame;
+
+    glFlush();
+    present();
+
+    if (flicker) frameCounterA = 0;
+    return true;
+}

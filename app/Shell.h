@@ -1,0 +1,24 @@
+// The application shell: entry, start-up dialog, the GL window and its teardown, the window
+// procedure and the frame loop, written once over the platform layer.
+#pragma once
+
+#include "app/Platform.h"
+
+#include <cstdint>
+
+extern platform::Handle instanceHandle;
+extern platform::Handle windowHandle;      // the demo window; owner of the error box
+extern platform::Handle deviceContext;
+extern platform::Handle renderingContext;
+
+bool createGLWindow(const char* title, int width, int height, int colorBits, bool fullscreen);
+void killGLWindow();
+void resizeGLScene(int width, int height);
+platform::Result GLWindowProc(platform::Handle window, uint32_t message, uintptr_t wParam,
+                              intptr_t lParam);
+intptr_t StartupDialogProc(platform::Handle dialog, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam);
+
+// The process entry after the backend's own start: dialog, music, window, loop, teardown.
+// Returns the process exit code.
+int WinMain();

@@ -1,0 +1,2 @@
+// Placeholder sound layer until streaming lands.
+#include "music/SoundLayer.h"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up and builds everything, then runs every test: the main build's tests (unit, gl, e2e),
+# and the sanitizer build with the bounded fuzzing runs.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/setup.sh"
+build=${VESPERINE_BUILD_DIR:-$here/build}
+
+echo "== tests of the main build"
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+echo "== sanitizer build: unit tests and fuzzing runs"
+fuzz=${VESPERINE_FUZZ_BUILD_DIR:-$here/build-fuzz}
+CC=clang-14 CXX=clang++-14 cmake -S "$here" -B "$fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DVESPERINE_FUZZ=ON -DVESPERINE_CONTENT=OFF
+cmake --build "$fuzz" -j "$(nproc)"
+ctest --test-dir "$fuzz" --output-on-failure -j "$(nproc)" -L 'unit|fuzz'

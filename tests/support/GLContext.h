@@ -1,0 +1,29 @@
+// An offscreen OpenGL context (OSMesa, real llvmpipe rasterisation) for tests that draw and
+// read pixels back. One context per test fixture; it is current on the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TestGLContext {
+public:
+    // A double-buffer-free RGBA context of width x height with a 16-bit depth buffer.
+    TestGLContext(int width = 64, int height = 64);
+    ~TestGLContext();
+    TestGLContext(const TestGLContext&) = delete;
+    TestGLContext& operator=(const TestGLContext&) = delete;
+
+    bool ok() const { return context_ != nullptr; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // The colour buffer as RGBA bytes, bottom row first (glReadPixels order), after glFinish.
+    std::vector<uint8_t> readPixels() const;
+    // One pixel (x from the left, y from the bottom) as RGBA.
+    void pixel(int x, int y, uint8_t rgba[4]) const;
+
+private:
+    void* context_ = nullptr;
+    std::vector<uint8_t> buffer_;
+    int width_, height_;
+};

@@ -1,0 +1,31 @@
+// A fresh temporary folder for one test, removed with everything in it at the end.
+#pragma once
+
+#include <string>
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    // path() + "/" + relative, with the folders on the way created.
+    std::string file(const std::string& relative) const;
+    // Writes `bytes` to the relative path and returns the full path.
+    std::string write(const std::string& relative, const std::string& bytes) const;
+
+private:
+    std::string path_;
+};
+
+// Changes the working directory for the lifetime of the object (the data paths are relative).
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const std::string& path);
+    ~ScopedWorkingDirectory();
+
+private:
+    std::string previous_;
+};
