@@ -2,7 +2,12 @@
 // everything inside a segment stepped per drawn frame.
 #pragma once
 
+#include "demo/Overlays.h"
+
 #include <cstdint>
+
+class Scene;
+class Animation;
 
 extern float flashLevel;       // opacity of the whitey flash, initially 1.0
 extern float pulse;            // scroll offsets and one scene's opacity, initially 0.0
@@ -11,8 +16,30 @@ extern float fieldOfView;      // degrees, initially 45.0
 extern float fieldOfViewStep;  // initially 1.02
 extern float spinAngle;        // tunnel rotation in degrees, initially 0.0
 
-// Draws one frame into the back buffer; returns 1 on every call.
+// Draws one frame into the back buffer; returns 1 on every call. Reads demoTime once, runs the
+// cues, the random flashes and the body of segment timelineState, and advances effectClock.
+// Leaves the modelview matrix selected, as it found it, and the depth test off.
 int drawTimelineFrame();
 
 // Puts the timeline's variables (and effectClock, frameCounterC) back to their start values.
 void resetTimelineGlobals();
+
+// The operations the timeline draws and re-applies animations through. They point at the
+// renderers, the overlays and Animation::applyTo; a test may point them elsewhere to watch
+// the calls a frame makes, and must put defaultTimelineDrawers back afterwards.
+struct TimelineDrawers {
+    void (*scene)(Scene& scene, int32_t frame, int32_t camera, uint32_t texture, float alpha);
+    void (*mappedObject)(Scene& scene, int32_t frame, float alpha);
+    void (*pictureQuad)(uint32_t texture, float alpha, const Quad& quad, bool jitter);
+    void (*maskedPicture)(uint32_t picture, uint32_t mask, float alpha, const Quad& quad,
+                          float scrollOffset, ScrollAxis axis);
+    void (*scrolledPictureDim)(uint32_t texture, float alpha, const Quad& quad,
+                               float scrollOffset, ScrollAxis axis);
+    void (*scrolledPictureBright)(uint32_t texture, float alpha, const Quad& quad,
+                                  float scrollOffset, ScrollAxis axis);
+    void (*wobbleLayers)(uint32_t texture, float alpha);
+    void (*applyAnimation)(const Animation& animation, Scene& scene);
+};
+
+extern const TimelineDrawers defaultTimelineDrawers;
+extern TimelineDrawers timelineDrawers;
