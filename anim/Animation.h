@@ -34,14 +34,22 @@ public:
 
     // One track per object, named after it. 0 on success, 2 when memory runs out.
     int32_t init(const MeshObject* objects, int32_t count);
-    // Reads an animation file. 0 on success; 1, 2 or 4 on failure, with a perror-style line.
+    // Reads an animation file (a data path, opened through openDataFile). 0 on success; 4 when
+    // init has not succeeded, 1 with no tracks, a file that cannot be opened or a wrong magic,
+    // 2 for a corrupt or short file or no memory; each failure writes a perror-style line.
+    // After a failure the Animation keeps what it read and releases it when destroyed.
     int32_t load(const char* path);
     // Index of the first track whose name equals `name` exactly, or -1.
     int32_t findTrack(const char* name) const;
     // -1 when the lengths differ, else the number of differing positions (0: equal).
     static int32_t compareNames(const char* a, const char* b);
-    // Lends every list to `scene` (no copies) and gives it the frame range.
+    // Lends every list to `scene` (no copies) and gives it the frame range. Scene objects,
+    // cameras and lights beyond this Animation's tables are left without lists.
     void applyTo(Scene& scene) const;
+
+private:
+    void release();
+    void releaseTables();
 };
 
 // The animations of the four scenes, constructed after the scenes and the texture registry.

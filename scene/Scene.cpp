@@ -1,7 +1,10 @@
 // Scene records: construction with the fixed default light, and release of what a scene owns.
 #include "scene/Scene.h"
 
-Material::~Material() { delete[] subMaterials; }
+Material::~Material() {
+    delete[] subMaterials;
+    delete[] textureName;
+}
 
 MeshObject::~MeshObject() {
     delete[] vertices;

@@ -58,6 +58,7 @@ struct TexVertex {
 struct Material {
     uint8_t colour[3] = {0, 0, 0};       // red, green, blue
     TextureSlot* texture = nullptr;      // borrowed from the registry; none without a texture
+    char* textureName = nullptr;         // owned copy of the name as stored; none when empty
     Material* subMaterials = nullptr;    // owned, nested to any depth
     int32_t subMaterialCount = 0;
 
@@ -117,7 +118,10 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     // Fills this empty scene from a mesh file (see scene/MeshReader.cpp). Returns 0 on success,
-    // 1 when the file cannot be opened or is not a mesh file, 2 for a corrupt record or no memory.
+    // 1 when the file cannot be opened or is not a mesh file, 2 for a corrupt record, a file
+    // that ends early or no memory; each failure writes a perror-style line. After a failure
+    // the scene keeps what was read and stays destructible. Material textures are resolved
+    // through textureRegistry; with no registry set, none are loaded (the names are kept).
     int32_t loadMesh(const char* path);
 };
 
