@@ -1,0 +1,56 @@
+// Paints the show's pictures and writes them: the twelve JPEG layers into <data>, the start-up
+// dialog's bitmap and the program icon into <res>.
+#include "content/pictures/Pictures.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const int kQuality = 92;
+
+int usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: vesperine_gen_pictures DATA_DIR RES_DIR\n"
+                 "Paints the demo's pictures from fixed seeds (the same bytes on every run):\n"
+                 "  DATA_DIR/vesperine.jpg ... icki4.jpg   the twelve picture layers\n"
+                 "  RES_DIR/dialog.bmp                      the start-up dialog's 256x256 picture\n"
+                 "  RES_DIR/vesperine.ico, RES_DIR/icon.bmp the program icon\n"
+                 "The folders must exist.\n");
+    return out == stdout ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) return usage(stdout);
+    if (argc != 3) return usage(stderr);
+    std::string data = std::string(argv[1]) + "/";
+    std::string res = std::string(argv[2]) + "/";
+
+    struct Layer {
+        const char* name;
+        Image (*paint)();
+    };
+    const Layer layers[] = {
+        {"vesperine", [] { return paintTitle(512); }},
+        {"vesperine2", paintBackdrop},
+        {"crap", paintCells},
+        {"pave", paintPaving},
+        {"eye", paintEye},
+        {"q", paintQ},
+        {"qmask", paintQMask},
+        {"k2", paintBand},
+        {"k2mask", paintBandMask},
+        {"naot2", paintSigil},
+        {"whitey", paintFlash},
+        {"icki4", paintIce},
+    };
+    bool ok = true;
+    for (const Layer& layer : layers) ok = writeJPEG(layer.paint(), data + layer.name + ".jpg", kQuality) && ok;
+    ok = writeBMP(paintDialog(), res + "dialog.bmp") && ok;
+    ok = writeICO({paintIcon(48), paintIcon(32), paintIcon(16)}, res + "vesperine.ico") && ok;
+    ok = writeBMP(paintIcon(32), res + "icon.bmp") && ok;
+    return ok ? 0 : 1;
+}

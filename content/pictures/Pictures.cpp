@@ -1,0 +1,474 @@
+// The show's pictures. Everything is added on screen (additive blending), up to several layers
+// per frame, so all but the flash and the masks are kept dark: black is "nothing added".
+#include "content/pictures/Pictures.h"
+
+#include "content/common/Font.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+const float kPi = 3.14159265358979f;
+
+// Glowing copy: the picture plus a blurred, brightened version of itself.
+void addGlow(Image& image, int radius, float strength) {
+    Image glow = image;
+    glow.blur(radius);
+    image.addImage(glow, strength);
+}
+
+// A field of small stars of random brightness.
+void addStars(Image& image, uint64_t seed, int count, float brightness) {
+    Random rng(seed);
+    for (int i = 0; i < count; ++i) {
+        int x = rng.below(image.width()), y = rng.below(image.height());
+        float b = brightness * std::pow(rng.uniform(), 3.0f);
+        Colour tint = mix(Colour{0.7f, 0.8f, 1.0f}, Colour{1.0f, 0.85f, 0.8f}, rng.uniform());
+        image.add(x, y, tint * b);
+        image.add(x + 1, y, tint * (b * 0.3f));
+        image.add(x - 1, y, tint * (b * 0.3f));
+        image.add(x, y + 1, tint * (b * 0.3f));
+        image.add(x, y - 1, tint * (b * 0.3f));
+    }
+}
+
+// Dark violet and blue clouds, tileable, 0..1 before scaling.
+void paintNebula(Image& image, uint32_t seed, Colour deep, Colour bright, float level) {
+    int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float u = float(x) / float(w) * 4, v = float(y) / float(h) * 4;
+            float warp = tileFbm(u + 0.5f, v + 1.5f, 4, 3, seed + 9) * 2.0f;
+            float n = tileFbm(u + warp, v + warp * 0.7f, 4, 5, seed);
+            float d = tileFbm(u * 2, v * 2, 8, 3, seed + 33);
+            float cloud = std::pow(smoothstep(0.35f, 0.8f, n), 1.5f);
+            Colour c = mix(deep, bright, smoothstep(0.4f, 0.9f, d * n * 1.6f));
+            image.set(x, y, c * (cloud * level));
+        }
+}
+
+void vignette(Image& image, float inner, float outer, float floorLevel) {
+    int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float dx = (float(x) + 0.5f) / float(w) - 0.5f, dy = (float(y) + 0.5f) / float(h) - 0.5f;
+            float r = std::sqrt(dx * dx + dy * dy) * 2;
+            float k = floorLevel + (1 - floorLevel) * (1 - smoothstep(inner, outer, r));
+            image.set(x, y, image.get(x, y) * k);
+        }
+}
+
+// A soft round glow of radius r (pixels) at (cx, cy).
+void addBlob(Image& image, float cx, float cy, float r, Colour c) {
+    int x0 = int(cx - 3 * r), x1 = int(cx + 3 * r), y0 = int(cy - 3 * r), y1 = int(cy + 3 * r);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            float d = std::hypot(float(x) - cx, float(y) - cy) / r;
+            image.add(x, y, c * std::exp(-d * d));
+        }
+}
+
+// A four-pointed flare: the evening star.
+void addStarFlare(Image& image, float cx, float cy, float size, Colour c) {
+    addBlob(image, cx, cy, size * 0.08f, c * 2.0f);
+    addBlob(image, cx, cy, size * 0.3f, c * 0.25f);
+    int n = int(size * 2);
+    for (int i = -n; i <= n; ++i) {
+        float t = std::fabs(float(i)) / float(n);
+        float k = std::pow(1 - t, 3.0f) * 0.9f;
+        for (int j = -1; j <= 1; ++j) {
+            float kj = j == 0 ? k : k * 0.35f;
+            image.add(int(cx) + i, int(cy) + j, c * kj);
+            image.add(int(cx) + j, int(cy) + i, c * kj);
+        }
+    }
+}
+
+// The planet limb: a thin bright arc of a large circle whose centre lies below the picture.
+void addHorizon(Image& image, float cx, float cy, float radius, Colour rim, Colour body) {
+    int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float d = std::hypot(float(x) - cx, float(y) - cy) - radius;
+            Colour add = rim * std::exp(-(d * d) / 6.0f) + rim * (0.35f * std::exp(-std::fabs(d) / 18.0f));
+            if (d < 0) add = add + body * (0.5f + 0.5f * tileFbm(float(x) / 64, float(y) / 64, 8, 4, 71));
+            image.add(x, y, add);
+        }
+}
+
+// Ring of width `width` pixels at radius r around (cx, cy), its brightness from `shade(angle)`.
+template <typename Shade>
+void addRing(Image& image, float cx, float cy, float r, float width, Shade shade) {
+    int x0 = int(cx - r - 3 * width), x1 = int(cx + r + 3 * width);
+    int y0 = int(cy - r - 3 * width), y1 = int(cy + r + 3 * width);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            float dx = float(x) - cx, dy = float(y) - cy;
+            float d = std::sqrt(dx * dx + dy * dy) - r;
+            float k = 1 - smoothstep(width * 0.5f - 0.75f, width * 0.5f + 0.75f, std::fabs(d));
+            if (k > 0) image.add(x, y, shade(std::atan2(dy, dx)) * k);
+        }
+}
+
+// A line from (x0, y0) to (x1, y1) of the given width, antialiased.
+void addLine(Image& image, float x0, float y0, float x1, float y1, float width, Colour c) {
+    float minX = std::fmin(x0, x1) - width - 2, maxX = std::fmax(x0, x1) + width + 2;
+    float minY = std::fmin(y0, y1) - width - 2, maxY = std::fmax(y0, y1) + width + 2;
+    float dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+    for (int y = int(minY); y <= int(maxY); ++y)
+        for (int x = int(minX); x <= int(maxX); ++x) {
+            float px = float(x) - x0, py = float(y) - y0;
+            float t = len2 > 0 ? clamp01((px * dx + py * dy) / len2) : 0;
+            float d = std::hypot(px - t * dx, py - t * dy);
+            float k = 1 - smoothstep(width * 0.5f - 0.75f, width * 0.5f + 0.75f, d);
+            if (k > 0) image.add(x, y, c * k);
+        }
+}
+
+// The emblem of q: a thick broken ring with a tail, and circuit traces leaving it.
+// Paints coverage 0..1 in every channel; callers colour it.
+Image emblemShape(int size) {
+    Image shape(size, size);
+    float c = float(size) / 2, r = float(size) * 0.28f;
+    Colour one{1, 1, 1};
+    addRing(shape, c, c, r, float(size) * 0.07f, [&](float a) {
+        // Gaps at four angles give the ring its broken, rune-like look.
+        float gap = std::fabs(std::sin(a * 2 + 0.4f));
+        return one * smoothstep(0.12f, 0.2f, gap);
+    });
+    addRing(shape, c, c, r * 0.62f, float(size) * 0.018f, [&](float) { return one; });
+    addLine(shape, c + r * 0.35f, c + r * 0.35f, c + r * 1.25f, c + r * 1.25f, float(size) * 0.065f, one);
+    Random rng(1144);
+    for (int i = 0; i < 14; ++i) {
+        float a = float(i) / 14 * 2 * kPi + rng.range(-0.1f, 0.1f);
+        float r0 = r * 1.2f, r1 = r * rng.range(1.45f, 1.7f);
+        float x0 = c + std::cos(a) * r0, y0 = c + std::sin(a) * r0;
+        float x1 = c + std::cos(a) * r1, y1 = c + std::sin(a) * r1;
+        addLine(shape, x0, y0, x1, y1, 2.5f, one);
+        addBlob(shape, x1, y1, 4.0f, one * 0.9f);
+    }
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            Colour p = shape.get(x, y);
+            float v = clamp01(p.r);
+            shape.set(x, y, {v, v, v});
+        }
+    return shape;
+}
+
+}  // namespace
+
+Image paintTitle(int size) {
+    Image image(size, size);
+    paintNebula(image, 101, {0.10f, 0.03f, 0.22f}, {0.45f, 0.15f, 0.45f}, 0.55f);
+    addStars(image, 1010, size * size / 300, 0.8f);
+    float k = float(size) / 512;
+    addHorizon(image, 0.5f * float(size), 2.35f * float(size), 1.6f * float(size), {0.9f, 0.45f, 0.25f},
+               {0.02f, 0.01f, 0.04f});
+    addStarFlare(image, 0.74f * float(size), 0.22f * float(size), 40 * k, {1.0f, 0.9f, 0.75f});
+    Image text(size, size);
+    TextStyle style;
+    style.height = 30 * k;
+    style.widthScale = 0.85f;
+    drawTextCentred(text, "Tarnquil : Vesperine", 0.5f * float(size), 0.48f * float(size), style, {1.0f, 0.9f, 1.0f});
+    Image glow = text;
+    glow.blur(int(6 * k) + 1);
+    image.addImage(glow, 2.2f);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            Colour g = glow.get(x, y);
+            image.set(x, y, image.get(x, y) * (1 - clamp01(g.r * 1.5f)));  // darken behind the words
+        }
+    image.addImage(glow, 1.5f);
+    image.addImage(text, 0.95f);
+    return image;
+}
+
+Image paintBackdrop() {
+    Image image(512, 512);
+    paintNebula(image, 102, {0.05f, 0.04f, 0.16f}, {0.22f, 0.10f, 0.32f}, 1.1f);
+    Image haze(512, 512);
+    paintNebula(haze, 202, {0.02f, 0.06f, 0.12f}, {0.05f, 0.12f, 0.2f}, 1.0f);
+    haze.blur(6);
+    image.addImage(haze, 1.2f);
+    addStars(image, 1020, 500, 0.45f);
+    vignette(image, 0.5f, 1.45f, 0.35f);
+    return image;
+}
+
+Image paintCells() {
+    Image image(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            float u = float(x) / 256 * 8, v = float(y) / 256 * 8;
+            float wobble = tileFbm(u * 0.5f, v * 0.5f, 4, 3, 111) - 0.5f;
+            float n1, n2;
+            tileCells(u + wobble, v + wobble, 8, 1111, n1, n2);
+            float wall = 1 - smoothstep(0.02f, 0.16f, n2 - n1);
+            float inside = smoothstep(0.6f, 0.0f, n1) * 0.35f;
+            float grain = tileFbm(u * 2, v * 2, 16, 3, 1112);
+            Colour membrane = Colour{0.55f, 0.75f, 0.25f} * wall;
+            Colour plasma = Colour{0.45f, 0.18f, 0.35f} * (inside * (0.5f + grain));
+            image.set(x, y, (membrane + plasma) * (0.55f + 0.6f * grain));
+        }
+    return image;
+}
+
+Image paintPaving() {
+    Image image(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            float u = float(x) / 256 * 4, v = float(y) / 256 * 4;
+            float n1, n2;
+            tileCells(u, v, 4, 1120, n1, n2);
+            float joint = smoothstep(0.03f, 0.10f, n2 - n1);  // 0 in the mortar
+            float stone = tileFbm(u * 4, v * 4, 16, 4, 1121);
+            float cracks = 1 - smoothstep(0.0f, 0.03f, std::fabs(tileFbm(u * 2, v * 2, 8, 3, 1122) - 0.5f));
+            float level = joint * (0.18f + 0.42f * stone) * (1 - 0.6f * cracks);
+            float tint = tileNoise(u * 1.5f, v * 1.5f, 6, 1123);
+            Colour base = mix(Colour{0.55f, 0.6f, 0.8f}, Colour{0.75f, 0.65f, 0.55f}, tint);
+            Colour glowLine = Colour{0.1f, 0.35f, 0.6f} * ((1 - joint) * 0.5f);
+            image.set(x, y, base * level + glowLine);
+        }
+    return image;
+}
+
+Image paintEye() {
+    const int size = 512;
+    Image image(size, size);
+    float cx = 256, cy = 256;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dx = float(x) - cx, dy = float(y) - cy;
+            // The almond of the lids: two arcs meeting at the corners of the eye.
+            float ax = dx / 200.0f;
+            float lid = 115.0f * (1 - ax * ax);
+            float open = lid - std::fabs(dy);
+            if (std::fabs(ax) >= 1) open = -std::fabs(dy) - (std::fabs(ax) - 1) * 200;
+            float inside = smoothstep(-2.0f, 2.0f, open);
+            float r = std::sqrt(dx * dx + dy * dy);
+            float a = std::atan2(dy, dx);
+            Colour c;
+            // White of the eye, dim and reddish towards the corners.
+            Colour sclera = mix(Colour{0.28f, 0.26f, 0.3f}, Colour{0.3f, 0.1f, 0.12f}, smoothstep(60.0f, 190.0f, r));
+            c = sclera * (0.6f + 0.4f * smoothstep(0.0f, 40.0f, open));
+            // Veins.
+            float vein = tileFbm(float(x) / 40, float(y) / 40, 13, 4, 1131);
+            c = c + Colour{0.25f, 0.02f, 0.03f} * (1 - smoothstep(0.0f, 0.025f, std::fabs(vein - 0.5f))) *
+                        smoothstep(80.0f, 170.0f, r);
+            // Iris with radial fibres, a darker rim and a bright inner ring.
+            float fibres = tileFbm(a / (2 * kPi) * 64, r / 14, 64, 3, 1132);
+            float irisMask = 1 - smoothstep(86.0f, 90.0f, r);
+            Colour iris = mix(Colour{0.05f, 0.35f, 0.4f}, Colour{0.7f, 0.55f, 0.15f}, 1 - smoothstep(28.0f, 60.0f, r));
+            iris = iris * (0.45f + 0.9f * fibres) * (1 - 0.6f * smoothstep(70.0f, 88.0f, r));
+            c = mix(c, iris, irisMask);
+            // Pupil, with a small highlight.
+            c = c * smoothstep(24.0f, 30.0f, r);
+            float hl = std::hypot(dx + 30, dy + 34);
+            c = c + Colour{0.9f, 0.9f, 1.0f} * (1 - smoothstep(7.0f, 11.0f, hl));
+            c = c * inside;
+            // Lid line glow and lashes above.
+            float lidLine = std::exp(-(open * open) / 18.0f) * (std::fabs(ax) < 1 ? 1.0f : 0.0f);
+            c = c + Colour{0.35f, 0.2f, 0.45f} * lidLine;
+            image.set(x, y, c);
+        }
+    for (int i = 0; i < 26; ++i) {
+        float t = -0.9f + 1.8f * float(i) / 25;
+        float x0 = cx + t * 200, y0 = cy - 115.0f * (1 - t * t);
+        float ang = -kPi / 2 + t * 0.9f;
+        float len = 22 + 16 * (1 - t * t);
+        addLine(image, x0, y0, x0 + std::cos(ang) * len, y0 + std::sin(ang) * len, 2.0f, {0.22f, 0.14f, 0.3f});
+    }
+    addGlow(image, 8, 0.4f);
+    return image;
+}
+
+Image paintQ() {
+    Image shape = emblemShape(512);
+    Image image(512, 512);
+    paintNebula(image, 114, {0.02f, 0.06f, 0.1f}, {0.05f, 0.2f, 0.2f}, 0.35f);
+    Image glow = shape;
+    glow.blur(10);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            float s = shape.get(x, y).r, g = glow.get(x, y).r;
+            float shimmer = tileFbm(float(x) / 32, float(y) / 32, 16, 3, 1141);
+            Colour body = mix(Colour{0.1f, 0.55f, 0.6f}, Colour{0.75f, 0.95f, 0.9f}, shimmer) * s;
+            image.add(x, y, body + Colour{0.05f, 0.3f, 0.35f} * (g * 1.2f));
+        }
+    return image;
+}
+
+Image paintQMask() {
+    Image shape = emblemShape(512);
+    shape.blur(3);
+    Image image(512, 512);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x) {
+            float k = 1 - clamp01(shape.get(x, y).r * 1.6f);
+            image.set(x, y, {k, k, k});
+        }
+    return image;
+}
+
+namespace {
+
+// The band's lines of text: top row and cap height in the 512 x 256 picture.
+struct BandLine {
+    const char* text;
+    float top;
+    float height;
+    Colour colour;
+};
+
+const BandLine kBandLines[] = {
+    {"Tarnquil : Vesperine", 22, 40, {1.0f, 0.8f, 0.55f}},
+    {"code, pictures and music by Tarnquil", 96, 21, {0.75f, 0.95f, 1.0f}},
+    {"greetings to all who still make demos", 140, 21, {0.75f, 0.95f, 1.0f}},
+    {"for the party - thanks for watching", 184, 21, {0.75f, 0.95f, 1.0f}},
+};
+
+// The band is about three times as wide as tall on screen but twice as wide in the picture,
+// so the glyphs are drawn narrower to look right once stretched.
+const float kBandSqueeze = 0.66f;
+
+Image bandText() {
+    Image text(512, 256);
+    for (const BandLine& line : kBandLines) {
+        TextStyle style;
+        style.height = line.height;
+        style.widthScale = kBandSqueeze;
+        drawTextCentred(text, line.text, 256, line.top, style, line.colour);
+    }
+    return text;
+}
+
+}  // namespace
+
+Image paintBand() {
+    Image image(512, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x) {
+            float n = tileFbm(float(x) / 64, float(y) / 32, 8, 4, 115);
+            float scan = 0.6f + 0.4f * std::sin(float(y) * 0.8f);
+            image.set(x, y, Colour{0.03f, 0.05f, 0.12f} * (n * scan));
+        }
+    addLine(image, -10, 80, 522, 80, 1.0f, {0.08f, 0.18f, 0.3f});
+    Image text = bandText();
+    Image glow = text;
+    glow.blur(4);
+    image.addImage(glow, 0.8f);
+    image.addImage(text, 0.9f);
+    return image;
+}
+
+// White, with the band's letters cut out in black (a little bolder than the letters), so the
+// multiply pass stamps the credits into the frame as dark type.
+Image paintBandMask() {
+    Image cover = bandText();
+    cover.blur(1, 2);
+    Image image(512, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 512; ++x) {
+            Colour c = cover.get(x, y);
+            float ink = smoothstep(0.08f, 0.35f, std::fmax(c.r, std::fmax(c.g, c.b)));
+            float k = 1 - ink;
+            image.set(x, y, {k, k, k});
+        }
+    return image;
+}
+
+Image paintSigil() {
+    const int size = 256;
+    Image image(size, size);
+    float c = 128;
+    Colour hot{1.0f, 0.45f, 0.12f}, pale{1.0f, 0.85f, 0.6f};
+    addRing(image, c, c, 112, 5, [&](float) { return hot * 0.9f; });
+    addRing(image, c, c, 96, 2, [&](float) { return pale * 0.6f; });
+    addRing(image, c, c, 74, 14, [&](float a) {
+        float s = std::sin(a * 9);
+        return hot * smoothstep(-0.2f, 0.2f, s) * 0.85f;
+    });
+    addRing(image, c, c, 46, 3, [&](float) { return pale * 0.7f; });
+    for (int i = 0; i < 3; ++i) {
+        float a = float(i) * 2 * kPi / 3 - kPi / 2;
+        float b = a + 2 * kPi / 3;
+        addLine(image, c + std::cos(a) * 96, c + std::sin(a) * 96, c + std::cos(b) * 96, c + std::sin(b) * 96, 3, hot * 0.8f);
+        addLine(image, c, c, c + std::cos(a) * 112, c + std::sin(a) * 112, 2, pale * 0.5f);
+    }
+    addBlob(image, c, c, 14, pale * 0.9f);
+    addGlow(image, 6, 0.6f);
+    return image;
+}
+
+Image paintFlash() {
+    Image image(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            float dx = (float(x) - 127.5f) / 128, dy = (float(y) - 127.5f) / 128;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float k = 1.0f - 0.2f * smoothstep(0.2f, 1.4f, r);
+            image.set(x, y, Colour{0.96f, 0.97f, 1.0f} * k);
+        }
+    return image;
+}
+
+Image paintIce() {
+    const int size = 256;
+    Image image(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float u = float(x) / size * 6, v = float(y) / size * 6;
+            float n1, n2;
+            tileCells(u, v, 6, 1180, n1, n2);
+            float facet = tileNoise(std::floor(u * 3), std::floor(v * 3), 18, 1181);
+            float edge = 1 - smoothstep(0.0f, 0.06f, n2 - n1);
+            Colour ice = mix(Colour{0.05f, 0.12f, 0.3f}, Colour{0.35f, 0.6f, 0.8f}, facet * (1 - n1));
+            image.set(x, y, ice * 0.6f + Colour{0.7f, 0.9f, 1.0f} * edge);
+        }
+    addStars(image, 1182, 120, 1.0f);
+    addGlow(image, 4, 0.5f);
+    return image;
+}
+
+Image paintDialog() {
+    const int size = 256;
+    Image image(size, size);
+    paintNebula(image, 103, {0.10f, 0.03f, 0.22f}, {0.45f, 0.15f, 0.45f}, 0.6f);
+    addStars(image, 1030, 260, 0.8f);
+    addHorizon(image, 128, 600, 410, {0.9f, 0.45f, 0.25f}, {0.02f, 0.01f, 0.04f});
+    addStarFlare(image, 186, 62, 22, {1.0f, 0.9f, 0.75f});
+    Image text(size, size);
+    TextStyle big;
+    big.height = 22;
+    big.widthScale = 0.9f;
+    TextStyle small = big;
+    small.height = 15;
+    drawTextCentred(text, "Tarnquil :", 128, 106, small, {0.85f, 0.8f, 1.0f});
+    drawTextCentred(text, "Vesperine", 128, 130, big, {1.0f, 0.9f, 1.0f});
+    Image glow = text;
+    glow.blur(4);
+    image.addImage(glow, 1.6f);
+    image.addImage(text, 0.95f);
+    return image;
+}
+
+Image paintIcon(int size) {
+    Image image(size, size);
+    float s = float(size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float dy = (float(y) + 0.5f) / s;
+            image.set(x, y, mix(Colour{0.12f, 0.04f, 0.25f}, Colour{0.02f, 0.01f, 0.06f}, dy));
+        }
+    addHorizon(image, s / 2, s * 2.2f, s * 1.5f, {0.9f, 0.45f, 0.25f}, {0.02f, 0.01f, 0.04f});
+    addBlob(image, s * 0.5f, s * 0.38f, s * 0.07f, {1.5f, 1.35f, 1.1f});
+    addBlob(image, s * 0.5f, s * 0.38f, s * 0.22f, {0.35f, 0.28f, 0.25f});
+    for (int i = -int(s * 0.4f); i <= int(s * 0.4f); ++i) {
+        float k = std::pow(1 - std::fabs(float(i)) / (s * 0.4f), 2.0f);
+        image.add(int(s * 0.5f) + i, int(s * 0.38f), Colour{1.0f, 0.9f, 0.75f} * k);
+        image.add(int(s * 0.5f), int(s * 0.38f) + i, Colour{1.0f, 0.9f, 0.75f} * k);
+    }
+    return image;
+}

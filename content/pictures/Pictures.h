@@ -1,0 +1,20 @@
+// The show's pictures: the twelve JPEG layers, the start-up dialog's bitmap and the icon.
+// Each function paints one picture from fixed seeds; the generator writes them to disk.
+#pragma once
+
+#include "content/common/Image.h"
+
+Image paintTitle(int size);            // vesperine: the title art with "Tarnquil : Vesperine"
+Image paintBackdrop();                 // vesperine2: the dark base layer of every frame
+Image paintCells();                    // crap: organic cell surface
+Image paintPaving();                   // pave: paving stones
+Image paintEye();                      // eye: an eye, dark around it
+Image paintQ();                        // q: the ringed emblem
+Image paintQMask();                    // qmask: white, the emblem's shape black
+Image paintBand();                     // k2: the band of credits and greetings
+Image paintBandMask();                 // k2mask: white, the band's text lines black
+Image paintSigil();                    // naot2: the strong graphic of the late segments
+Image paintFlash();                    // whitey: the white flash
+Image paintIce();                      // icki4: ice crystals
+Image paintDialog();                   // the dialog's 256 x 256 picture
+Image paintIcon(int size);             // the program icon
