@@ -1,10 +1,149 @@
-// Placeholder until JPEG decoding lands.
+// JPEG pictures: one file decoded scanline by scanline with the IJG decompression interface
+// into packed RGB rows, then uploaded into a fixed GL texture number.
 #include "gfx/Picture.h"
 
-uint8_t* decodeJPEG(const char*, int32_t& width, int32_t& height) {
-    width = height = 0;
-    return nullptr;
+#include "app/DataFile.h"
+
+#include <GL/gl.h>
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// The error record handed to the library: its standard manager first (the library passes
+// error routines a pointer to it), then where a fatal error returns to. Lives on the stack of
+// one decodeJPEG call.
+struct JpegErrorRecord {
+    jpeg_error_mgr manager;
+    std::jmp_buf returnPoint;
+    void (*defaultEmitMessage)(j_common_ptr, int);
+};
+
+// Fatal errors: the message is formatted (and shown nowhere), then decoding is abandoned.
+[[noreturn]] void jpegErrorExit(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    std::longjmp(reinterpret_cast<JpegErrorRecord*>(cinfo->err)->returnPoint, 1);
 }
-void loadPictureTexture(const char*, int32_t) {}
-void copyRGBRow(const uint8_t*, int32_t, uint8_t*, int32_t) {}
-void copyGreyRow(const uint8_t*, int32_t, uint8_t*, int32_t) {}
+
+// Warnings and traces keep the library's handling, except running out of data: the library
+// would pad a truncated file with grey and report success, so that one counts as fatal.
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) (*cinfo->err->error_exit)(cinfo);
+    reinterpret_cast<JpegErrorRecord*>(cinfo->err)->defaultEmitMessage(cinfo, level);
+}
+
+}  // namespace
+
+void copyRGBRow(const uint8_t* samples, int32_t width, uint8_t* buffer, int32_t row) {
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    std::memcpy(buffer + static_cast<size_t>(row) * rowBytes, samples, rowBytes);
+}
+
+void copyGreyRow(const uint8_t* samples, int32_t width, uint8_t* buffer, int32_t row) {
+    uint8_t* out = buffer + static_cast<size_t>(row) * static_cast<size_t>(width) * 3;
+    for (int32_t x = 0; x < width; ++x, out += 3) out[0] = out[1] = out[2] = samples[x];
+}
+
+uint8_t* decodeJPEG(const char* path, int32_t& width, int32_t& height) {
+    width = 0;
+    height = 0;
+
+    FILE* file = openDataFile(path, "rb");
+    if (!file) {
+        std::fprintf(stderr, "JPEG :\nCan't open %s\n", path);
+        return nullptr;
+    }
+
+    // Nothing with a destructor may live between setjmp and a longjmp back to it.
+    jpeg_decompress_struct cinfo;
+    std::memset(&cinfo, 0, sizeof cinfo);
+    JpegErrorRecord error;
+    uint8_t* volatile pixels = nullptr;
+
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpegErrorExit;
+    error.defaultEmitMessage = error.manager.emit_message;
+    error.manager.emit_message = jpegEmitMessage;
+    if (setjmp(error.returnPoint)) {
+        jpeg_destroy_decompress(&cinfo);
+        delete[] pixels;
+        std::fclose(file);
+        return nullptr;
+    }
+
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    jpeg_start_decompress(&cinfo);
+
+    // The library caps each side at 65500, so the size fits 64 bits; it may not fit size_t.
+    const unsigned long long bytes =
+        static_cast<unsigned long long>(cinfo.output_width) * cinfo.output_height * 3;
+    if (bytes <= static_cast<size_t>(-1)) pixels = new (std::nothrow) uint8_t[static_cast<size_t>(bytes)];
+    if (!pixels) {
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(file);
+        return nullptr;
+    }
+    width = static_cast<int32_t>(cinfo.output_width);
+    height = static_cast<int32_t>(cinfo.output_height);
+
+    const int components = cinfo.output_components;
+    if (components != 1 && components != 3) {
+        // Rows of other layouts (CMYK and the like) are not copied: the picture stays black.
+        std::memset(pixels, 0, static_cast<size_t>(bytes));
+        std::fprintf(stderr, "JPEG :\n%d colour components in %s; shown black\n", components, path);
+    }
+
+    JSAMPARRAY rowArray = (*cinfo.mem->alloc_sarray)(
+        reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
+        cinfo.output_width * static_cast<JDIMENSION>(components), 1);
+
+    while (cinfo.output_scanline < cinfo.output_height) {
+        if (jpeg_read_scanlines(&cinfo, rowArray, 1) != 1) {
+            // Only a suspending data source returns no row; ours never does. Give up rather
+            // than spin on the same scanline.
+            jpeg_destroy_decompress(&cinfo);
+            delete[] pixels;
+            std::fclose(file);
+            return nullptr;
+        }
+        const int32_t row = static_cast<int32_t>(cinfo.output_scanline) - 1;
+        if (components == 3)
+            copyRGBRow(rowArray[0], width, pixels, row);
+        else if (components == 1)
+            copyGreyRow(rowArray[0], width, pixels, row);
+    }
+
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    return pixels;
+}
+
+void loadPictureTexture(const char* path, int32_t textureNumber) {
+    int32_t width, height;
+    uint8_t* pixels = decodeJPEG(path, width, height);
+
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureNumber));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    // Uploaded even when decoding failed: the texture then gets the size the decoder knew
+    // (0 x 0 when the file did not open) and no data.
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+
+    delete[] pixels;
+}

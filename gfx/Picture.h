@@ -4,13 +4,19 @@
 
 #include <cstdint>
 
-// Decodes `path`; returns a width x height x 3 buffer the caller frees with delete[], or null.
-// `width` and `height` are set to 0 first and to the output size once the library knows it.
+// Decodes `path` (opened through openDataFile); returns a width x height x 3 buffer the caller
+// frees with delete[], or null. `width` and `height` are set to 0 first and to the output size
+// once the library knows it, so a file that fails partway (corrupt or truncated data) gives
+// null with the size kept. Greyscale comes out as equal red, green and blue; a picture of any
+// other component count than 1 or 3 comes out black and is reported on standard error.
 uint8_t* decodeJPEG(const char* path, int32_t& width, int32_t& height);
 
-// Decodes `path` and uploads it as the image of GL texture `textureNumber`; the upload runs
-// even when decoding failed. Needs a current GL context.
+// Decodes `path` and uploads it as the image of GL texture `textureNumber` (repeat wrap,
+// linear filters, no mipmaps); the upload runs even when decoding failed, with no data and
+// the size the decoder left. Needs a current GL context.
 void loadPictureTexture(const char* path, int32_t textureNumber);
 
+// Row `row` of `buffer` (at byte row x width x 3) receives `width` three-byte pixels unchanged.
 void copyRGBRow(const uint8_t* samples, int32_t width, uint8_t* buffer, int32_t row);
+// Row `row` of `buffer` receives each of `width` grey samples as red, green and blue.
 void copyGreyRow(const uint8_t* samples, int32_t width, uint8_t* buffer, int32_t row);
