@@ -119,10 +119,17 @@ int64_t performanceCounter();
 int64_t performanceFrequency();
 
 // --- Audio output ------------------------------------------------------------------------
-// Pulls interleaved signed 16-bit frames from `fill` on the backend's audio thread.
+// One output device at a time, fed by pulling: `fill` must write exactly `frameCount` frames of
+// interleaved signed 16-bit samples (`channels` per frame) and is called on the backend's
+// audio thread, never on the caller's. The device plays at exactly the rate and channel count
+// asked for (the backend converts if the hardware differs).
 using AudioFill = void (*)(void* user, int16_t* frames, int frameCount);
-bool audioOpen(int sampleRate, int channels, AudioFill fill, void* user);  // false: no device
-void audioStart();   // begin pulling
-void audioClose();   // stops at once; no call of `fill` is running or will run after it returns
+// Opens the device, paused. False when no device can be opened or one is already open; then
+// `fill` is never called.
+bool audioOpen(int sampleRate, int channels, AudioFill fill, void* user);
+void audioStart();   // begins pulling; does nothing when no device is open
+// Stops at once and releases the device: no call of `fill` is running or will run after it
+// returns. Does nothing when no device is open.
+void audioClose();
 
 }  // namespace platform

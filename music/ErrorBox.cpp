@@ -8,6 +8,9 @@
 
 void showErrorBox(const char* message) {
     char text[200];
-    std::snprintf(text, sizeof text, "%s\n", message);  // bounded: a longer message is cut
+    // At most 198 characters of the message, so the line break and the terminating zero
+    // always fit: a longer message is cut, never written past the buffer.
+    std::snprintf(text, sizeof text, "%.*s\n", static_cast<int>(sizeof text) - 2,
+                  message ? message : "");
     platform::messageBox(windowHandle, text, "Error", platform::MB_OK);
 }

@@ -10,12 +10,13 @@ extern FSOUND_STREAM* musicStream;  // the open soundtrack stream, null when non
 
 // Initialises the sound layer and opens "data\track.mp3". A failed initialisation turns
 // noSound true and goes on; a stream that cannot be opened shows the error box and ends the
-// process with exit code 1. Called only while noSound is false.
+// process with exit code 1. Called only while noSound is false (and does nothing otherwise).
 void openMusic();
 // Starts the stream on any channel and sets the environment; exit code 1 when play fails.
 // Makes no call at all when noSound is true.
 void playMusic();
-// Closes the stream and the sound layer. Called by the teardown only while noSound is false.
+// Closes the stream and the sound layer. Called by the teardown; makes no call at all when
+// noSound is true.
 void stopMusic();
 // The text for a sound-layer error code; codes are compared unsigned, unknown ones give
 // "Unknown error". The texts are constant.

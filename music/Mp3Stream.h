@@ -1,0 +1,46 @@
+// Streaming MP3 decoding with libmpg123: an open file is decoded a block at a time into
+// interleaved signed 16-bit samples at a chosen output rate and channel count (libmpg123
+// resamples and mixes down or duplicates channels as needed). Only the current frame is held
+// in memory, never the decoded track.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct mpg123_handle_struct;
+
+class Mp3Stream {
+public:
+    Mp3Stream() = default;
+    ~Mp3Stream();
+    Mp3Stream(const Mp3Stream&) = delete;
+    Mp3Stream& operator=(const Mp3Stream&) = delete;
+
+    // Takes the file (closed by close() or the destructor, also when opening fails) and reads
+    // up to the first frame's header. Returns 0, or a sound error code: 10 when no MP3 stream
+    // is found, 11 when the file cannot be read, 12 when memory runs out, 15 for an output rate
+    // or channel count libmpg123 cannot give (channels must be 1 or 2).
+    int open(FILE* file, int outputRate, int outputChannels);
+    // Goes back to the start of the file, decoding from now on at the given format.
+    // Returns 0 or an error code as open().
+    int restart(int outputRate, int outputChannels);
+    // Decodes up to `frameCount` frames into `frames` and returns how many it wrote. Fewer than
+    // asked means the stream has ended (its last frame, a read error or undecodable data);
+    // every later call returns 0.
+    int read(int16_t* frames, int frameCount);
+    void close();
+
+    bool isOpen() const { return handle_ != nullptr; }
+    bool ended() const { return ended_; }
+    int rate() const { return rate_; }
+    int channels() const { return channels_; }
+
+private:
+    int start(int outputRate, int outputChannels);
+
+    mpg123_handle_struct* handle_ = nullptr;
+    FILE* file_ = nullptr;
+    int rate_ = 0;
+    int channels_ = 0;
+    bool ended_ = false;
+};
