@@ -1,9 +1,279 @@
-// Placeholder shell until the window and loop land.
+// The application shell over the platform layer: the start-up dialog's procedure, the GL
+// window with its eleven set-up steps and its teardown, the window procedure, the frame loop
+// and the process entry that ties them together.
+//
+// [SECTION] Start-up dialog
+// [SECTION] GL window: createGLWindow, killGLWindow, resizeGLScene
+// [SECTION] Window procedure
+// [SECTION] Frame loop and entry
 #include "app/Shell.h"
 
-bool createGLWindow(const char*, int, int, int, bool) { return false; }
-void killGLWindow() {}
-void resizeGLScene(int, int) {}
-platform::Result GLWindowProc(platform::Handle, uint32_t, uintptr_t, intptr_t) { return 0; }
-intptr_t StartupDialogProc(platform::Handle, uint32_t, uintptr_t, intptr_t) { return 0; }
-int WinMain() { return 0; }
+#include "app/Globals.h"
+#include "app/Loop.h"
+#include "demo/Demo.h"
+#include "music/Music.h"
+#include "scene/Scene.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cstdlib>
+
+using namespace platform;
+
+int (*demoStartup)() = startDemo;
+
+namespace {
+
+const char* const windowClassName = "OpenGL";
+
+// Control ids of the start-up dialog.
+enum : int {
+    idBeginDemo = 1,  // IDOK
+    idAbortMission = 1007,
+    idWindowedMode = 1010,
+    idNoSound = 1011,
+    id640x480 = 1000,
+    id800x600 = 1001,
+    id1024x768 = 1003,
+};
+
+uint32_t lowWord(uintptr_t value) { return static_cast<uint32_t>(value & 0xffffu); }
+uint32_t highWord(uintptr_t value) { return static_cast<uint32_t>((value >> 16) & 0xffffu); }
+
+// A set-up step failed: the box of the step table, with the teardown first where it says so.
+bool failStep(const char* text, uint32_t icon, bool tearDown) {
+    if (tearDown) killGLWindow();
+    messageBox(nullptr, text, "ERROR", MB_OK | icon);
+    return false;
+}
+
+void shutdownError(const char* text) {
+    messageBox(nullptr, text, "SHUTDOWN ERROR", MB_OK | MB_ICONINFORMATION);
+}
+
+void presentFrame() { swapBuffers(deviceContext); }
+
+}  // namespace
+
+// [SECTION] Start-up dialog
+
+intptr_t StartupDialogProc(Handle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
+    switch (message) {
+    case WM_INITDIALOG:
+        checkRadioButton(dialog, id640x480, id1024x768, id640x480);
+        return 0;  // the system leaves the keyboard focus where it is
+    case WM_CLOSE:
+        endDialog(dialog, 0);
+        return 1;
+    case WM_COMMAND:
+        switch (lowWord(wParam)) {
+        case idBeginDemo:
+            launchSettings.noSound = isDlgButtonChecked(dialog, idNoSound);
+            launchSettings.fullscreen = !isDlgButtonChecked(dialog, idWindowedMode);
+            // In order, so a later match wins; with none checked the size stays as it is.
+            if (isDlgButtonChecked(dialog, id640x480)) {
+                launchSettings.width = 640;
+                launchSettings.height = 480;
+            }
+            if (isDlgButtonChecked(dialog, id800x600)) {
+                launchSettings.width = 800;
+                launchSettings.height = 600;
+            }
+            if (isDlgButtonChecked(dialog, id1024x768)) {
+                launchSettings.width = 1024;
+                launchSettings.height = 768;
+            }
+            endDialog(dialog, IDOK);
+            break;
+        case idAbortMission:
+            endDialog(dialog, IDOK);
+            std::exit(0);
+        default:
+            break;  // IDCANCEL from Escape and the boxes' own notifications: nothing
+        }
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// [SECTION] GL window: createGLWindow, killGLWindow, resizeGLScene
+
+bool createGLWindow(const char* title, int width, int height, int colorBits, bool fullscreen) {
+    // 1. The window class.
+    launchSettings.fullscreen = fullscreen;
+    instanceHandle = moduleHandle();
+    if (!registerWindowClass(windowClassName, GLWindowProc))
+        return failStep("Failed To Register The Window Class.", MB_ICONEXCLAMATION, false);
+
+    // 2. The display mode: exactly the size asked for, or nothing.
+    if (fullscreen && !changeDisplayMode(width, height, colorBits))
+        return failStep("Program Will Now Close.", MB_ICONERROR, false);
+
+    // 3. The window: a frameless popup over the whole new mode, or a framed window whose
+    //    outer top-left corner sits where a centred client area would begin.
+    WindowStyle style = WindowStyle::Overlapped;
+    if (fullscreen) {
+        showCursor(false);
+        style = WindowStyle::Popup;
+    }
+    const Rect outer = adjustWindowRect(Rect{0, 0, width, height}, style);
+    int screenWidth = 0, screenHeight = 0;
+    screenSize(&screenWidth, &screenHeight);
+    const int x = screenWidth / 2 - width / 2;
+    const int y = screenHeight / 2 - height / 2;
+    windowHandle = createWindow(windowClassName, title, style, x, y, outer.right - outer.left,
+                                outer.bottom - outer.top);
+    if (!windowHandle) return failStep("Window Creation Error.", MB_ICONEXCLAMATION, true);
+
+    // 4 to 8. Device context, pixel format, rendering context.
+    deviceContext = getDC(windowHandle);
+    if (!deviceContext) return failStep("Can't Create A GL Device Context.", MB_ICONEXCLAMATION, true);
+    PixelFormatRequest request;
+    request.colorBits = colorBits;
+    request.depthBits = 16;
+    const int format = choosePixelFormat(deviceContext, request);
+    if (format == 0) return failStep("Can't Find A Suitable PixelFormat.", MB_ICONEXCLAMATION, true);
+    if (!setPixelFormat(deviceContext, format, request))
+        return failStep("Can't Set The PixelFormat.", MB_ICONEXCLAMATION, true);
+    renderingContext = createGLContext(deviceContext);
+    if (!renderingContext) return failStep("Can't Create A GL Rendering Context.", MB_ICONEXCLAMATION, true);
+    if (!makeCurrent(deviceContext, renderingContext))
+        return failStep("Can't Activate The GL Rendering Context.", MB_ICONEXCLAMATION, true);
+
+    // 9. Show and focus (results ignored), then the viewport and projection.
+    showWindow(windowHandle);
+    setForegroundWindow(windowHandle);
+    setFocus(windowHandle);
+    resizeGLScene(width, height);
+
+    // 10. Every asset of the show; the start-up has shown its own box when it fails.
+    if (!demoStartup()) return failStep("Initialization Failed.", MB_ICONEXCLAMATION, true);
+
+    // 11. Second 0 of the timeline is now: loading has ended.
+    clockFrequency = performanceFrequency();
+    clockStart = performanceCounter();
+    return true;
+}
+
+void killGLWindow() {
+    if (!launchSettings.noSound) stopMusic();
+    if (launchSettings.fullscreen) {
+        restoreDisplayMode();
+        showCursor(true);
+    }
+    if (renderingContext) {
+        if (!makeCurrent(nullptr, nullptr)) shutdownError("Release Of DC And RC Failed.");
+        if (!deleteGLContext(renderingContext)) shutdownError("Release Rendering Context Failed.");
+        renderingContext = nullptr;
+    }
+    if (deviceContext && !releaseDC(windowHandle, deviceContext)) {
+        shutdownError("Release Device Context Failed.");
+        deviceContext = nullptr;
+    }
+    if (windowHandle && !destroyWindow(windowHandle)) {
+        shutdownError("Could Not Release hWnd.");
+        windowHandle = nullptr;
+    }
+    if (!unregisterWindowClass(windowClassName)) {
+        shutdownError("Could Not Unregister Class.");
+        instanceHandle = nullptr;
+    }
+}
+
+void resizeGLScene(int width, int height) {
+    if (height == 0) height = 1;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // Always the launch aspect: a resized window stretches the picture.
+    gluPerspective(45.0, static_cast<double>(launchSettings.width) / launchSettings.height, 1.0, 3500.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// [SECTION] Window procedure
+
+Result GLWindowProc(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        windowActive = highWord(wParam) == 0;  // the high word is the minimised flag
+        return 0;
+    case WM_SYSCOMMAND:
+        if (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) return 0;  // refused
+        break;
+    case WM_CLOSE:
+        postQuitMessage(0);
+        return 0;
+    case WM_KEYDOWN:
+        // Virtual-key codes are below 256; anything else would index past the table.
+        if (wParam < 256) keyDown[wParam] = true;
+        if (wParam == VK_ESCAPE) postQuitMessage(0);
+        return 0;
+    case WM_KEYUP:
+        if (wParam < 256) keyDown[wParam] = false;
+        return 0;
+    case WM_SIZE:
+        resizeGLScene(static_cast<int>(lowWord(static_cast<uintptr_t>(lParam))),
+                      static_cast<int>(highWord(static_cast<uintptr_t>(lParam))));
+        return 0;
+    default:
+        break;
+    }
+    return defWindowProc(window, message, wParam, lParam);
+}
+
+// [SECTION] Frame loop and entry
+
+void setStartupView() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(launchSettings.width) / launchSettings.height, 1.0, 3500.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    // Front faces are the clockwise ones.
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+
+    frameCounterA = sceneAmorp.lastFrame;
+    frameCounterB = sceneAtunne.lastFrame;
+}
+
+int runFrameLoop() {
+    Message message;
+    for (;;) {
+        // The clock moves on every pass, also on passes that only handle a message.
+        const int64_t now = performanceCounter();
+        // A missing counter (frequency 0) keeps the clock at 0 rather than dividing by zero.
+        demoTime = clockFrequency > 0
+                       ? static_cast<float>(static_cast<double>(now - clockStart) / static_cast<double>(clockFrequency))
+                       : 0.0f;
+
+        if (peekMessage(&message)) {
+            if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+            translateMessage(message);
+            dispatchMessage(message);
+            continue;
+        }
+        if (!idlePass(presentFrame)) return 0;
+    }
+}
+
+int WinMain() {
+    if (dialogBox(101, StartupDialogProc) == 0) return 0;  // closed: nothing else is touched
+
+    if (!launchSettings.noSound) openMusic();
+    if (!createGLWindow(demoTitle, launchSettings.width, launchSettings.height, launchSettings.colorBits,
+                        launchSettings.fullscreen))
+        return 0;
+
+    setStartupView();
+    if (!launchSettings.noSound) playMusic();
+
+    const int exitCode = runFrameLoop();
+    killGLWindow();
+    return exitCode;
+}

@@ -22,3 +22,15 @@ intptr_t StartupDialogProc(platform::Handle dialog, uint32_t message, uintptr_t 
 // The process entry after the backend's own start: dialog, music, window, loop, teardown.
 // Returns the process exit code.
 int WinMain();
+
+// The start-up steps after the window: projection from the launch size, back-face culling
+// with clockwise front faces, and frameCounterA/B seeded from sceneAmorp and sceneAtunne.
+void setStartupView();
+
+// The frame loop: one message per pass, the clock on every pass, idlePass when the queue is
+// empty. Returns the quit message's code, or 0 when idlePass ends the loop (Escape seen).
+int runFrameLoop();
+
+// The demo start-up that createGLWindow runs at step 10 (startDemo). Tests of the window
+// steps point it at a stand-in so they do not need the show's data.
+extern int (*demoStartup)();

@@ -406,7 +406,9 @@ void postQuitMessage(int exitCode) {
 }
 
 int messageBox(Handle owner, const char* text, const char* caption, uint32_t flags) {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    std::fprintf(stderr, "%s: %s\n", caption, line.c_str());
     state().boxes.push_back(headless::MessageBoxRecord{owner, text, caption, flags});
     return IDOK;
 }

@@ -1,2 +1,497 @@
-// SDL2 backend of the platform layer (window, GL context, messages, audio); GTK 3 dialog.
+// SDL2 backend of the platform layer: window class and windows, display mode, GL context,
+// the message queue (SDL events turned into the window messages the shell handles, one per
+// take), the clock and the cursor. The start-up dialog and the message boxes are GTK 3
+// (SdlDialog.cpp); audio output is SdlAudio.cpp.
 #include "app/Platform.h"
+#include "app/sdl/SdlBackend.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+struct Window {
+    SDL_Window* sdl = nullptr;
+    platform::WindowProc proc = nullptr;
+    std::string className;
+    bool popup = false;
+    int outerX = 0, outerY = 0;  // where the frame's top-left corner belongs
+    bool minimized = false;
+};
+
+struct DeviceContext {
+    Window* window = nullptr;
+    int format = 0;
+};
+
+struct State {
+    bool videoReady = false;
+    std::map<std::string, platform::WindowProc> classes;
+    std::set<Window*> windows;
+    std::set<DeviceContext*> deviceContexts;
+
+    bool fullscreenMode = false;  // a full-screen mode is chosen (changeDisplayMode succeeded)
+    SDL_DisplayMode mode{};
+
+    std::deque<platform::Message> queue;
+    bool quitPosted = false;
+    int quitCode = 0;
+
+    bool defaultHandled = false;  // defWindowProc ran during the current dispatch
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Video starts on the first call that needs the display, so registering the window class
+// never fails for want of one and a missing display shows up where the mode or window is made.
+bool videoReady() {
+    State& s = state();
+    if (s.videoReady) return true;
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");        // the window procedure decides
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");   // losing focus is not minimising
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "vesperine: no video: %s\n", SDL_GetError());
+        return false;
+    }
+    s.videoReady = true;
+    return true;
+}
+
+Window* liveWindow(platform::Handle handle) {
+    Window* w = static_cast<Window*>(handle);
+    return state().windows.count(w) ? w : nullptr;
+}
+
+Window* windowOf(uint32_t sdlId) {
+    for (Window* w : state().windows)
+        if (SDL_GetWindowID(w->sdl) == sdlId) return w;
+    return nullptr;
+}
+
+Window* mainWindow() { return state().windows.empty() ? nullptr : *state().windows.begin(); }
+
+uintptr_t makeWord(uint32_t low, uint32_t high) { return (low & 0xffffu) | ((high & 0xffffu) << 16); }
+
+// Windows virtual-key code of a key, 0 for keys without one.
+uintptr_t virtualKey(const SDL_Keysym& key) {
+    const SDL_Scancode sc = key.scancode;
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + (sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + (sc - SDL_SCANCODE_1);
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) return 0x70 + (sc - SDL_SCANCODE_F1);
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 0x61 + (sc - SDL_SCANCODE_KP_1);
+    switch (sc) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_KP_0: return 0x60;
+    case SDL_SCANCODE_ESCAPE: return 27;
+    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return 0x0D;
+    case SDL_SCANCODE_SPACE: return 0x20;
+    case SDL_SCANCODE_TAB: return 0x09;
+    case SDL_SCANCODE_BACKSPACE: return 0x08;
+    case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: return 0x10;
+    case SDL_SCANCODE_LCTRL: case SDL_SCANCODE_RCTRL: return 0x11;
+    case SDL_SCANCODE_LALT: case SDL_SCANCODE_RALT: return 0x12;
+    case SDL_SCANCODE_PAUSE: return 0x13;
+    case SDL_SCANCODE_CAPSLOCK: return 0x14;
+    case SDL_SCANCODE_PAGEUP: return 0x21;
+    case SDL_SCANCODE_PAGEDOWN: return 0x22;
+    case SDL_SCANCODE_END: return 0x23;
+    case SDL_SCANCODE_HOME: return 0x24;
+    case SDL_SCANCODE_LEFT: return 0x25;
+    case SDL_SCANCODE_UP: return 0x26;
+    case SDL_SCANCODE_RIGHT: return 0x27;
+    case SDL_SCANCODE_DOWN: return 0x28;
+    case SDL_SCANCODE_PRINTSCREEN: return 0x2C;
+    case SDL_SCANCODE_INSERT: return 0x2D;
+    case SDL_SCANCODE_DELETE: return 0x2E;
+    case SDL_SCANCODE_LGUI: return 0x5B;
+    case SDL_SCANCODE_RGUI: return 0x5C;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x6A;
+    case SDL_SCANCODE_KP_PLUS: return 0x6B;
+    case SDL_SCANCODE_KP_MINUS: return 0x6D;
+    case SDL_SCANCODE_KP_PERIOD: return 0x6E;
+    case SDL_SCANCODE_KP_DIVIDE: return 0x6F;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return 0x90;
+    case SDL_SCANCODE_SCROLLLOCK: return 0x91;
+    case SDL_SCANCODE_SEMICOLON: return 0xBA;
+    case SDL_SCANCODE_EQUALS: return 0xBB;
+    case SDL_SCANCODE_COMMA: return 0xBC;
+    case SDL_SCANCODE_MINUS: return 0xBD;
+    case SDL_SCANCODE_PERIOD: return 0xBE;
+    case SDL_SCANCODE_SLASH: return 0xBF;
+    case SDL_SCANCODE_GRAVE: return 0xC0;
+    case SDL_SCANCODE_LEFTBRACKET: return 0xDB;
+    case SDL_SCANCODE_BACKSLASH: return 0xDC;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0xDD;
+    case SDL_SCANCODE_APOSTROPHE: return 0xDE;
+    default: return 0;
+    }
+}
+
+void push(Window* w, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
+    state().queue.push_back(platform::Message{w, message, wParam, lParam});
+}
+
+// One SDL event becomes the messages a Win32 window would receive for it.
+void translateEvent(const SDL_Event& e) {
+    using namespace platform;
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        Window* w = windowOf(e.key.windowID);
+        const uintptr_t vk = virtualKey(e.key.keysym);
+        if (!w || vk == 0) break;
+        // With Alt held, and for F10 and Alt itself, Windows sends system key messages.
+        const bool system = (e.key.keysym.mod & KMOD_ALT) || vk == 0x79 || vk == 0x12;
+        const bool down = e.type == SDL_KEYDOWN;
+        const intptr_t lParam = 1 | (static_cast<intptr_t>(e.key.keysym.scancode & 0xff) << 16) |
+                                (e.key.repeat ? (1 << 30) : 0);
+        push(w, down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP), vk, lParam);
+        break;
+    }
+    case SDL_WINDOWEVENT: {
+        Window* w = windowOf(e.window.windowID);
+        if (!w) break;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            push(w, WM_SIZE, 0, static_cast<intptr_t>(makeWord(static_cast<uint32_t>(e.window.data1),
+                                                               static_cast<uint32_t>(e.window.data2))));
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            w->minimized = true;
+            push(w, WM_ACTIVATE, makeWord(0, 1));
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (w->minimized) {
+                w->minimized = false;
+                push(w, WM_ACTIVATE, makeWord(1, 0));
+            }
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            push(w, WM_ACTIVATE, makeWord(1, w->minimized ? 1 : 0));
+            // Windows asks the foreground window before the screen saver starts or the
+            // monitor powers down; ask the window procedure once per activation.
+            push(w, WM_SYSCOMMAND, SC_SCREENSAVE);
+            push(w, WM_SYSCOMMAND, SC_MONITORPOWER, 2);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            push(w, WM_ACTIVATE, makeWord(0, w->minimized ? 1 : 0));
+            SDL_EnableScreenSaver();  // only the foreground window is asked
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            push(w, WM_CLOSE);
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    case SDL_QUIT:  // the session or a signal asks the program to end
+        if (Window* w = mainWindow()) push(w, WM_CLOSE);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+// [SECTION] Backend-wide
+
+void sdlBackendShutdown() {
+    if (state().videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    state().videoReady = false;
+}
+
+namespace platform {
+
+// [SECTION] Module and window class
+
+Handle moduleHandle() {
+    static char module;
+    return &module;
+}
+
+bool registerWindowClass(const char* className, WindowProc proc) {
+    State& s = state();
+    if (!className || !proc || s.classes.count(className)) return false;
+    s.classes[className] = proc;
+    return true;
+}
+
+bool unregisterWindowClass(const char* className) {
+    State& s = state();
+    for (Window* w : s.windows)
+        if (w->className == className) return false;
+    return s.classes.erase(className) != 0;
+}
+
+// [SECTION] Display mode
+
+bool changeDisplayMode(int width, int height, int) {
+    State& s = state();
+    if (!videoReady()) return false;
+    // Only a mode of exactly this size will do; the colour depth is the display's own, since an
+    // X screen keeps its depth for life.
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return false;
+    bool found = false;
+    SDL_DisplayMode best{};
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w != width || m.h != height) continue;
+        if (!found || m.refresh_rate == desktop.refresh_rate) best = m;
+        found = true;
+    }
+    if (!found && desktop.w == width && desktop.h == height) {
+        best = desktop;
+        found = true;
+    }
+    if (!found) return false;
+    s.mode = best;
+    s.fullscreenMode = true;
+    return true;
+}
+
+void restoreDisplayMode() {
+    State& s = state();
+    // Leaving full screen puts the desktop mode back.
+    for (Window* w : s.windows)
+        if (w->popup && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(w->sdl, 0);
+    s.fullscreenMode = false;
+}
+
+void showCursor(bool show) {
+    if (!state().videoReady) return;
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void screenSize(int* width, int* height) {
+    State& s = state();
+    *width = *height = 0;
+    if (s.fullscreenMode) {
+        *width = s.mode.w;
+        *height = s.mode.h;
+        return;
+    }
+    SDL_DisplayMode desktop;
+    if (videoReady() && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        *width = desktop.w;
+        *height = desktop.h;
+    }
+}
+
+// [SECTION] Window
+
+// The window manager draws the frame outside the client area, and its size is known only once
+// the window is on screen, so the outer rectangle is the client rectangle here; showWindow
+// moves the frame's corner to where it was asked for.
+Rect adjustWindowRect(Rect client, WindowStyle) { return client; }
+
+Handle createWindow(const char* className, const char* title, WindowStyle style, int x, int y,
+                    int outerWidth, int outerHeight) {
+    State& s = state();
+    auto found = s.classes.find(className);
+    if (found == s.classes.end() || outerWidth <= 0 || outerHeight <= 0 || !videoReady()) return nullptr;
+
+    const bool popup = style == WindowStyle::Popup;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (popup) flags |= s.fullscreenMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_BORDERLESS;
+    SDL_Window* sdl = SDL_CreateWindow(title, x, y, outerWidth, outerHeight, flags);
+    if (!sdl) {
+        std::fprintf(stderr, "vesperine: SDL_CreateWindow: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    if (popup && s.fullscreenMode && SDL_SetWindowDisplayMode(sdl, &s.mode) != 0) {
+        SDL_DestroyWindow(sdl);
+        return nullptr;
+    }
+    Window* w = new Window;
+    w->sdl = sdl;
+    w->proc = found->second;
+    w->className = className;
+    w->popup = popup;
+    w->outerX = x;
+    w->outerY = y;
+    s.windows.insert(w);
+    return w;
+}
+
+bool destroyWindow(Handle window) {
+    State& s = state();
+    Window* w = liveWindow(window);
+    if (!w) return false;
+    for (auto it = s.queue.begin(); it != s.queue.end();)
+        it = it->window == w ? s.queue.erase(it) : it + 1;
+    SDL_DestroyWindow(w->sdl);
+    s.windows.erase(w);
+    delete w;
+    return true;
+}
+
+void showWindow(Handle window) {
+    Window* w = liveWindow(window);
+    if (!w) return;
+    SDL_ShowWindow(w->sdl);
+    if (!w->popup) {
+        // Put the frame's top-left corner where it was asked for, as a Win32 window's outer
+        // rectangle is placed: the client area then lies off centre by the frame.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0))
+            SDL_SetWindowPosition(w->sdl, w->outerX + left, w->outerY + top);
+    }
+}
+
+void setForegroundWindow(Handle window) {
+    if (Window* w = liveWindow(window)) SDL_RaiseWindow(w->sdl);
+}
+
+void setFocus(Handle window) {
+    if (Window* w = liveWindow(window)) SDL_SetWindowInputFocus(w->sdl);
+}
+
+// [SECTION] Device context, pixel format, GL context
+
+Handle getDC(Handle window) {
+    Window* w = liveWindow(window);
+    if (!w) return nullptr;
+    DeviceContext* dc = new DeviceContext{w, 0};
+    state().deviceContexts.insert(dc);
+    return dc;
+}
+
+bool releaseDC(Handle, Handle deviceContext) {
+    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
+    if (!state().deviceContexts.erase(dc)) return false;
+    delete dc;
+    return true;
+}
+
+int choosePixelFormat(Handle deviceContext, const PixelFormatRequest& request) {
+    if (!state().deviceContexts.count(static_cast<DeviceContext*>(deviceContext))) return 0;
+    if (request.colorBits <= 0 || request.depthBits < 0) return 0;
+    return 1;  // the window's visual: RGBA, double-buffered, with at least the asked bits
+}
+
+bool setPixelFormat(Handle deviceContext, int format, const PixelFormatRequest& request) {
+    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
+    if (!state().deviceContexts.count(dc) || format != 1) return false;
+    dc->format = format;
+    // Minimums for the context: 5-6-5 colour for 16 bits and up, 8-8-8 for 24 and 32.
+    const int channel = request.colorBits >= 24 ? 8 : 5;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, request.colorBits >= 24 ? 8 : 6);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    return true;
+}
+
+Handle createGLContext(Handle deviceContext) {
+    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
+    if (!state().deviceContexts.count(dc) || dc->format == 0) return nullptr;
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previous = SDL_GL_GetCurrentContext();
+    SDL_GLContext context = SDL_GL_CreateContext(dc->window->sdl);
+    if (!context) {
+        std::fprintf(stderr, "vesperine: SDL_GL_CreateContext: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    // The context must be double-buffered with a depth buffer of at least the asked bits.
+    int doubleBuffer = 0, depth = 0;
+    SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer);
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    // Creating makes the new context current; as wglCreateContext, leave the current one alone.
+    SDL_GL_MakeCurrent(previousWindow, previous);
+    if (!doubleBuffer || depth < 16) {
+        SDL_GL_DeleteContext(context);
+        return nullptr;
+    }
+    return context;
+}
+
+bool makeCurrent(Handle deviceContext, Handle glContext) {
+    if (!deviceContext && !glContext) return !state().videoReady || SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
+    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
+    if (!state().deviceContexts.count(dc) || !glContext) return false;
+    return SDL_GL_MakeCurrent(dc->window->sdl, static_cast<SDL_GLContext>(glContext)) == 0;
+}
+
+bool deleteGLContext(Handle glContext) {
+    if (!glContext) return false;
+    SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext));
+    return true;
+}
+
+bool swapBuffers(Handle deviceContext) {
+    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
+    if (!state().deviceContexts.count(dc)) return false;
+    SDL_GL_SwapWindow(dc->window->sdl);
+    return true;
+}
+
+// [SECTION] Messages
+
+bool peekMessage(Message* message) {
+    State& s = state();
+    SDL_Event e;
+    while (s.queue.empty() && s.videoReady && SDL_PollEvent(&e)) translateEvent(e);
+    if (!s.queue.empty()) {
+        *message = s.queue.front();
+        s.queue.pop_front();
+        return true;
+    }
+    // As on Win32, the quit message comes only once nothing else is pending.
+    if (s.quitPosted) {
+        s.quitPosted = false;
+        *message = Message{nullptr, WM_QUIT, static_cast<uintptr_t>(s.quitCode), 0};
+        return true;
+    }
+    return false;
+}
+
+void translateMessage(const Message&) {}
+
+Result dispatchMessage(const Message& message) {
+    State& s = state();
+    Window* w = liveWindow(message.window);
+    if (!w) return 0;
+    const bool powerRequest = message.message == WM_SYSCOMMAND &&
+                              (message.wParam == SC_SCREENSAVE || message.wParam == SC_MONITORPOWER);
+    s.defaultHandled = false;
+    const Result result = w->proc(w, message.message, message.wParam, message.lParam);
+    // A request the procedure kept from the default handling is refused.
+    if (powerRequest && !s.defaultHandled) SDL_DisableScreenSaver();
+    return result;
+}
+
+Result defWindowProc(Handle, uint32_t message, uintptr_t wParam, intptr_t) {
+    State& s = state();
+    s.defaultHandled = true;
+    if (message == WM_SYSCOMMAND && (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) && s.videoReady)
+        SDL_EnableScreenSaver();  // allowed: the screen saver and power saving go ahead
+    return 0;
+}
+
+void postQuitMessage(int exitCode) {
+    state().quitPosted = true;
+    state().quitCode = exitCode;
+}
+
+// [SECTION] Clock
+
+int64_t performanceCounter() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
+int64_t performanceFrequency() { return static_cast<int64_t>(SDL_GetPerformanceFrequency()); }
+
+}  // namespace platform

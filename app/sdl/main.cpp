@@ -1,4 +1,43 @@
-// Entry of the native Linux program.
+// Entry of the native Linux program: into the data folder, then the shell.
+#include "app/DataFolder.h"
 #include "app/Shell.h"
+#include "app/sdl/SdlBackend.h"
 
-int main() { return WinMain(); }
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef VESPERINE_INSTALLED_DATA
+#define VESPERINE_INSTALLED_DATA "../share/vesperine"
+#endif
+
+std::string executableFolder() {
+    char* base = SDL_GetBasePath();  // with a trailing slash
+    if (!base) return std::string();
+    std::string folder(base);
+    SDL_free(base);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf(
+            "Usage: vesperine\n"
+            "Tarnquil : Vesperine, a real-time 3D demo. A start-up dialog asks for the resolution,\n"
+            "windowed mode and sound; Escape or closing the window ends the show.\n"
+            "The data (data/, gfx/, res/) is read from the folder beside the program, or from\n"
+            "%s relative to it for an installed program.\n",
+            VESPERINE_INSTALLED_DATA);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "vesperine: unknown argument '%s' (the demo takes none; see --help)\n", argv[1]);
+        return 2;
+    }
+    enterDataFolder(executableFolder(), VESPERINE_INSTALLED_DATA);
+    const int exitCode = WinMain();
+    sdlBackendShutdown();
+    return exitCode;
+}
