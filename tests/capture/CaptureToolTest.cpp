@@ -1,0 +1,214 @@
+// vesperine-capture run as a viewer runs it, on the generated show: videos with the soundtrack,
+// pictures that show something, the trace of a cut, the contact sheet, and the failures that
+// must stop it early without touching what is already on disk.
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string tool = CAPTURE_TOOL;
+const std::string dataDir = CAPTURE_DATA_DIR;
+
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CaptureTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(dataDir + "/data/amorp.qzt"))
+            << "the generated show is missing from " << dataDir << " (build the content first)";
+    }
+
+    // Runs the tool with `args` (and shell assignments in `env`), from the temp folder.
+    RunResult run(const std::string& args, const std::string& env = "") {
+        const std::string cmd = "cd '" + dir.path() + "' && " + env + " '" + tool + "' " + args +
+                                " >'" + dir.path() + "/stdout' 2>'" + dir.path() + "/stderr'";
+        RunResult r;
+        const int status = std::system(cmd.c_str());
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(dir.path() + "/stdout");
+        r.err = slurp(dir.path() + "/stderr");
+        return r;
+    }
+
+    std::string probe(const std::string& args) {
+        std::string text;
+        FILE* pipe = popen(("ffprobe -v error " + args).c_str(), "r");
+        if (!pipe) return text;
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+        pclose(pipe);
+        return text;
+    }
+
+    TempDir dir;
+};
+
+// An RGB picture read back from a PNG file; empty when unreadable.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Picture readPng(const std::string& path) {
+    Picture p;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        p.width = static_cast<int>(image.width);
+        p.height = static_cast<int>(image.height);
+        p.rgb = std::move(rgb);
+    }
+    png_image_free(&image);
+    return p;
+}
+
+// The share of pixels brighter than a dark grey.
+double litShare(const Picture& p) {
+    if (p.rgb.empty()) return 0.0;
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < p.rgb.size(); i += 3)
+        if (p.rgb[i] + p.rgb[i + 1] + p.rgb[i + 2] > 3 * 24) ++lit;
+    return static_cast<double>(lit) / static_cast<double>(p.rgb.size() / 3);
+}
+
+// The number after "key": in a JSON line.
+double field(const std::string& line, const std::string& key) {
+    const std::size_t at = line.find("\"" + key + "\":");
+    if (at == std::string::npos) return -1e30;
+    return std::strtod(line.c_str() + at + key.size() + 3, nullptr);
+}
+
+TEST_F(CaptureTool, VideoHasEveryFrameAndTheSoundtrack) {
+    const RunResult r = run("--size 160x120 --fps 10 --start 1 --end 3 --video show.mp4");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string video = dir.path() + "/show.mp4";
+    EXPECT_EQ(probe("-count_frames -select_streams v:0 -show_entries stream=nb_read_frames,codec_name,width,height "
+                    "-of csv=p=0 '" + video + "'"),
+              "h264,160,120,20\n");
+    const std::string audio = probe("-select_streams a:0 -show_entries stream=codec_type,duration -of csv=p=0 '" +
+                                    video + "'");
+    ASSERT_EQ(audio.rfind("audio,", 0), 0u) << audio;
+    EXPECT_NEAR(std::strtod(audio.c_str() + 6, nullptr), 2.0, 0.1);
+    EXPECT_FALSE(fs::exists(video + ".partial"));
+}
+
+TEST_F(CaptureTool, FramesFromStartOnShowTheShowAndAStillIsTheSameFrame) {
+    RunResult r = run("--size 160x120 --fps 10 --start 20 --end 20.3 --frames shots");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path() + "/shots"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"frame000200.png", "frame000201.png", "frame000202.png"}));
+    for (const std::string& name : names) {
+        const Picture p = readPng(dir.path() + "/shots/" + name);
+        ASSERT_EQ(p.width, 160) << name;
+        ASSERT_EQ(p.height, 120) << name;
+        EXPECT_GT(litShare(p), 0.2) << name << " is (nearly) black";
+    }
+
+    // The show is built frame by frame from frame 0 either way, so the still of second 20.1
+    // is frame 201, pixel for pixel.
+    r = run("--size 160x120 --fps 10 --still 20.1 --output still.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture still = readPng(dir.path() + "/still.png");
+    ASSERT_FALSE(still.rgb.empty());
+    EXPECT_TRUE(still.rgb == readPng(dir.path() + "/shots/frame000201.png").rgb);
+}
+
+TEST_F(CaptureTool, TraceShowsTheFirstCutAtItsFrame) {
+    // At 10 frames a second, second 18.5 (cue 1) is frame 185.
+    const RunResult r = run("--size 64x48 --fps 10 --end 19.2 --trace trace.jsonl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(dir.path() + "/trace.jsonl");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 192u);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        ASSERT_EQ(line.front(), '{');
+        ASSERT_EQ(line.back(), '}');
+        ASSERT_EQ(field(line, "frame"), static_cast<double>(n));
+        ASSERT_EQ(static_cast<float>(field(line, "t")), static_cast<float>(n / 10.0)) << line;
+        ASSERT_EQ(field(line, "state"), n < 185 ? 1.0 : 2.0) << line;
+        for (const char* key : {"A", "B", "C", "flashLevel", "pulse", "pulseStep", "fov", "fovStep",
+                                "spin", "effectClock", "rand"})
+            ASSERT_NE(field(line, key), -1e30) << key << " missing in " << line;
+    }
+    // Inside cue 1's window (18.5 to 19) counter B is held on sceneAtunne's last frame.
+    for (std::size_t n = 186; n <= 190; ++n) EXPECT_EQ(field(lines[n], "B"), field(lines[185], "B"));
+    EXPECT_EQ(field(lines[191], "B"), field(lines[185], "B") - 1);
+    EXPECT_EQ(field(lines[185], "flashLevel"), 1.0);
+}
+
+TEST_F(CaptureTool, ContactSheetHasEverySegment) {
+    const RunResult r = run("--size 160x120 --fps 5 --end 226 --contact-sheet sheet.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("segments were reached"), std::string::npos) << r.err;
+    const Picture sheet = readPng(dir.path() + "/sheet.png");
+    EXPECT_EQ(sheet.width, 4 * 160 + 5 * 8);
+    EXPECT_EQ(sheet.height, 3 * (120 + 13) + 4 * 8);  // eleven cells in three rows
+}
+
+TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {
+    const std::string empty = dir.file("empty/");
+    dir.write("plain.txt", "not a folder");
+    dir.write("keep.mp4", "an earlier video");
+    dir.write("fake/ffmpeg", "#!/bin/sh\nexit 3\n");
+    fs::permissions(dir.path() + "/fake/ffmpeg", fs::perms::owner_all);
+
+    const struct {
+        const char* what;
+        std::string args, env;
+        int status;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"missing data", "--data '" + empty + "' --still 0.5 --output out.png", "", 1,
+         {"MESH error: couldn't load!", "Initialization Failed."}},
+        {"unwritable output", "--still 0.5 --output plain.txt/out.png", "", 1, {"can't write"}},
+        {"unwritable frames folder", "--end 1 --frames plain.txt/shots", "", 1, {"can't make the folder"}},
+        {"no ffmpeg", "--end 1 --video out.mp4", "PATH='" + empty + "'", 1, {"ffmpeg not found"}},
+        {"failing ffmpeg", "--size 64x48 --end 1 --video keep.mp4", "PATH='" + dir.path() + "/fake'", 1,
+         {"ffmpeg"}},
+        {"bad command line", "--fps fast --trace t", "", 2, {"--fps takes", "--help"}},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run(c.args, c.env);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        for (const std::string& m : c.messages)
+            EXPECT_NE(r.err.find(m), std::string::npos) << c.what << ": no '" << m << "' in\n" << r.err;
+        EXPECT_FALSE(fs::exists(dir.path() + "/out.png")) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() + "/out.mp4")) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() + "/keep.mp4.partial")) << c.what;
+        EXPECT_EQ(slurp(dir.path() + "/keep.mp4"), "an earlier video") << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The offscreen show: context, start-up and frame passes shared by the capture tool, its tests
+// and the capture benchmark.
+#include "tools/capture/Capture.h"
+
+#include "app/Globals.h"
+#include "app/Loop.h"
+#include "app/Platform.h"
+#include "app/Shell.h"
+#include "demo/Demo.h"
+#include "scene/Scene.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <GL/osmesa.h>
+
+#include <cstddef>
+
+namespace {
+
+// The show whose frame is being presented: the loop's present hook takes no argument.
+OffscreenShow* presenting = nullptr;
+
+}  // namespace
+
+// OSMesa draws straight into the show's buffer: presenting waits for the drawing to finish and
+// keeps the colour of each pixel. The alpha channel is never shown; nothing in the show
+// blends with the destination alpha, so its presence does not change a colour.
+void OffscreenShow::present() { presenting->readPicture(); }
+
+void OffscreenShow::readPicture() {
+    glFinish();
+    const std::size_t pixelCount = rgb_.size() / 3;
+    const uint8_t* from = buffer_.data();
+    uint8_t* to = rgb_.data();
+    for (std::size_t i = 0; i < pixelCount; ++i, from += 4, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    }
+}
+
+OffscreenShow::~OffscreenShow() {
+    if (context_) OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
+}
+
+bool OffscreenShow::createContext(int width, int height) {
+    // RGBA: OSMesa's three-byte formats do not draw reliably (a scissored clear writes stray
+    // bytes), so the picture is drawn with four and handed out with three.
+    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
+    if (!context) return false;
+    const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    buffer_.assign(pixelCount * 4, 0);
+    rgb_.assign(pixelCount * 3, 0);
+    if (!OSMesaMakeCurrent(context, buffer_.data(), GL_UNSIGNED_BYTE, width, height)) {
+        OSMesaDestroyContext(context);
+        buffer_.clear();
+        return false;
+    }
+    OSMesaPixelStore(OSMESA_Y_UP, 0);  // top row first, as pictures and videos store them
+    context_ = context;
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+bool OffscreenShow::start() {
+    // The launch settings the dialog would have given: the capture size, a window, no sound.
+    launchSettings.width = width_;
+    launchSettings.height = height_;
+    launchSettings.fullscreen = false;
+    launchSettings.noSound = true;
+    windowActive = true;
+
+    // The window set-up sizes the viewport and projection, then runs the demo start-up.
+    resizeGLScene(width_, height_);
+    if (!startDemo()) {
+        platform::messageBox(nullptr, "Initialization Failed.", "ERROR",
+                             platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
+
+    // The entry point, after the window: projection, culling, frame counters.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(launchSettings.width) / launchSettings.height, 1.0,
+                   3500.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glCullFace(GL_BACK);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    frameCounterA = sceneAmorp.lastFrame;
+    frameCounterB = sceneAtunne.lastFrame;
+    return true;
+}
+
+bool OffscreenShow::runFrame(int64_t frame, int fps) {
+    demoTime = static_cast<float>(static_cast<double>(frame) / fps);
+    presenting = this;
+    return idlePass(present);
+}

@@ -1,0 +1,46 @@
+// The show run offscreen: an OSMesa context in place of the window, the demo's own start-up,
+// and the frame loop's idle pass with demoTime taken from the frame number, not the clock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class OffscreenShow {
+public:
+    OffscreenShow() = default;
+    ~OffscreenShow();
+    OffscreenShow(const OffscreenShow&) = delete;
+    OffscreenShow& operator=(const OffscreenShow&) = delete;
+
+    // Makes a width x height context current with a 16-bit depth buffer, as the demo asks for.
+    // False when OSMesa cannot give one.
+    bool createContext(int width, int height);
+
+    // What the demo does between making its GL context current and entering the loop: the
+    // launch size, the viewport and projection of the new window, startDemo, then the
+    // projection, face culling and frame counters of the entry point. False after a load
+    // failure, which has been reported on standard error with the demo's own messages.
+    // Runs once per process: the show's objects are global.
+    bool start();
+
+    // One pass of the frame loop for frame `frame`: demoTime = frame / fps, then the idle pass
+    // (timeline, flicker, wrap, present). False when the loop would have ended there.
+    bool runFrame(int64_t frame, int fps);
+
+    // Waits for the drawing and copies it into pixels(); the idle pass's present does this for
+    // every frame run.
+    void readPicture();
+
+    // The picture of the last frame run: RGB bytes, top row first, rows tightly packed.
+    const uint8_t* pixels() const { return rgb_.data(); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    static void present();
+
+    void* context_ = nullptr;
+    std::vector<uint8_t> buffer_;  // what OSMesa draws into: RGBA, top row first
+    std::vector<uint8_t> rgb_;     // the presented picture
+    int width_ = 0, height_ = 0;
+};

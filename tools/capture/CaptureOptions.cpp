@@ -1,0 +1,210 @@
+// Parsing of the vesperine-capture command line.
+#include "tools/capture/CaptureOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The largest picture side accepted; OSMesa renders up to this size comfortably.
+constexpr int maxSide = 8192;
+constexpr int maxFps = 1000;
+// Seconds of show time a run may cover: far beyond the soundtrack, small enough that frame
+// numbers never overflow.
+constexpr double maxSeconds = 24.0 * 3600.0;
+
+bool parseSeconds(const char* text, double* value) {
+    if (!*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0.0 || v > maxSeconds) return false;
+    *value = v;
+    return true;
+}
+
+bool parseInt(const char* text, int lowest, int highest, int* value) {
+    if (*text < '0' || *text > '9') return false;  // no sign, no blanks
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < lowest || v > highest) return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+bool parseSize(const char* text, int* width, int* height) {
+    const char* x = std::strchr(text, 'x');
+    if (!x) return false;
+    const std::string w(text, x);
+    return parseInt(w.c_str(), 1, maxSide, width) && parseInt(x + 1, 1, maxSide, height);
+}
+
+}  // namespace
+
+const char* captureUsage() {
+    return "Usage: vesperine-capture [--data DIR] [--fps N] [--size WxH] [--start SEC] [--end SEC]\n"
+           "         [--video FILE.mp4 | --frames DIR | --still SEC --output FILE.png |\n"
+           "          --contact-sheet FILE.png] [--trace FILE]\n"
+           "\n"
+           "Renders \"Tarnquil : Vesperine\" offscreen, frame by frame, with the same start-up and\n"
+           "frame loop as the demo; frame n shows second n / fps of the show. No window, no sound\n"
+           "output.\n"
+           "\n"
+           "  --data DIR            folder holding data/ and gfx/ (default: the folder of this\n"
+           "                        program, where the build puts the demo's data)\n"
+           "  --fps N               frames per second, 1 to 1000 (default 60); the show's motion\n"
+           "                        advances per frame, so this is the frame rate of the machine\n"
+           "                        being imitated\n"
+           "  --size WxH            picture size (default 640x480; e.g. 800x600, 1024x768,\n"
+           "                        1280x720, 1920x1080)\n"
+           "  --start SEC           first second written (default 0); earlier frames still run,\n"
+           "                        since the show's state is built frame by frame\n"
+           "  --end SEC             second to stop at, exclusive (default: the end of the\n"
+           "                        soundtrack data/track.mp3)\n"
+           "  --video FILE.mp4      an H.264 video with the soundtrack muxed in (needs ffmpeg;\n"
+           "                        width and height must be even)\n"
+           "  --frames DIR          one PNG per frame, DIR/frame000000.png, numbered by frame\n"
+           "  --still SEC           with --output FILE.png: one picture of the frame at SEC\n"
+           "  --output FILE.png     where --still writes its picture\n"
+           "  --contact-sheet FILE.png\n"
+           "                        one PNG with a labelled thumbnail from every segment\n"
+           "  --trace FILE          one JSON object per frame and line: frame, t, state, frame\n"
+           "                        counters, effect variables, random state (\"-\": standard\n"
+           "                        output); alone, frames are run and traced but not written\n"
+           "  --help                this text\n"
+           "\n"
+           "A progress bar is shown on a terminal. Exit status: 0 done, 1 failed (missing data,\n"
+           "unwritable output, ffmpeg missing or failing), 2 bad command line.\n";
+}
+
+bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
+                         std::string* error) {
+    *options = CaptureOptions();
+    bool hasStart = false, hasOutputFile = false, hasStill = false;
+    int outputs = 0;
+
+    for (int i = 0; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string inlineValue;
+        bool hasInlineValue = false;
+        const std::size_t eq = name.find('=');
+        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.resize(eq);
+            hasInlineValue = true;
+        }
+        if (name == "--help" || name == "-h") {
+            options->help = true;
+            return true;
+        }
+        static const char* const withValue[] = {"--data",  "--fps",    "--size",   "--start",
+                                                "--end",   "--video",  "--frames", "--still",
+                                                "--output", "--contact-sheet", "--trace"};
+        bool known = false;
+        for (const char* n : withValue) known = known || name == n;
+        if (!known) {
+            *error = "unknown option '" + std::string(argv[i]) + "'";
+            return false;
+        }
+        std::string value;
+        if (hasInlineValue) {
+            value = inlineValue;
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            *error = name + " needs a value";
+            return false;
+        }
+        const char* v = value.c_str();
+
+        if (name == "--data") {
+            if (value.empty()) { *error = "--data needs a folder"; return false; }
+            options->dataDir = value;
+        } else if (name == "--fps") {
+            if (!parseInt(v, 1, maxFps, &options->fps)) {
+                *error = "--fps takes a whole number from 1 to 1000, not '" + value + "'";
+                return false;
+            }
+        } else if (name == "--size") {
+            if (!parseSize(v, &options->width, &options->height)) {
+                *error = "--size takes WIDTHxHEIGHT, each from 1 to 8192, not '" + value + "'";
+                return false;
+            }
+        } else if (name == "--start" || name == "--end" || name == "--still") {
+            double seconds = 0.0;
+            if (!parseSeconds(v, &seconds)) {
+                *error = name + " takes seconds from 0 to 86400, not '" + value + "'";
+                return false;
+            }
+            if (name == "--start") { options->start = seconds; hasStart = true; }
+            if (name == "--end") { options->end = seconds; options->hasEnd = true; }
+            if (name == "--still") {
+                options->stillTime = seconds;
+                hasStill = true;
+                options->output = CaptureOutput::Still;
+                ++outputs;
+            }
+        } else if (name == "--output") {
+            if (value.empty()) { *error = "--output needs a file name"; return false; }
+            options->outputPath = value;
+            hasOutputFile = true;
+        } else if (name == "--trace") {
+            if (value.empty()) { *error = "--trace needs a file name"; return false; }
+            options->tracePath = value;
+        } else {  // the three outputs that name their own destination
+            if (value.empty()) { *error = name + " needs a file name"; return false; }
+            options->outputPath = value;
+            options->output = name == "--video"    ? CaptureOutput::Video
+                              : name == "--frames" ? CaptureOutput::Frames
+                                                   : CaptureOutput::ContactSheet;
+            ++outputs;
+        }
+    }
+
+    if (outputs > 1) {
+        *error = "choose one of --video, --frames, --still and --contact-sheet";
+        return false;
+    }
+    if (hasStill != hasOutputFile) {
+        *error = hasStill ? "--still needs --output FILE.png" : "--output goes with --still SEC";
+        return false;
+    }
+    if (hasStill && (hasStart || options->hasEnd)) {
+        *error = "--still picks its own frame; leave out --start and --end";
+        return false;
+    }
+    if (options->output == CaptureOutput::None && options->tracePath.empty()) {
+        *error = "nothing to do: give --video, --frames, --still, --contact-sheet or --trace";
+        return false;
+    }
+    if (options->hasEnd && options->end <= options->start) {
+        *error = "--end must come after --start";
+        return false;
+    }
+    if (options->output == CaptureOutput::Video &&
+        (options->width % 2 != 0 || options->height % 2 != 0)) {
+        *error = "a video needs an even width and height (H.264 in 4:2:0)";
+        return false;
+    }
+    return true;
+}
+
+FramePlan planFrames(const CaptureOptions& options, double endSeconds) {
+    // A small tolerance keeps seconds that are whole frames (18.5 at 10 fps) on their frame
+    // despite the binary representation of the decimal.
+    constexpr double tolerance = 1e-6;
+    FramePlan plan;
+    if (options.output == CaptureOutput::Still) {
+        const int64_t frame = static_cast<int64_t>(std::floor(options.stillTime * options.fps + tolerance));
+        plan.firstWritten = frame;
+        plan.frameCount = frame + 1;
+        return plan;
+    }
+    plan.firstWritten = static_cast<int64_t>(std::ceil(options.start * options.fps - tolerance));
+    plan.frameCount = static_cast<int64_t>(std::ceil(endSeconds * options.fps - tolerance));
+    if (plan.frameCount < plan.firstWritten) plan.frameCount = plan.firstWritten;
+    return plan;
+}

@@ -1,0 +1,48 @@
+// The command line of vesperine-capture: what to render (which frames, at what size and rate)
+// and where it goes (a video, numbered pictures, one still, a contact sheet, a trace).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class CaptureOutput {
+    None,          // frames are only run (and traced when a trace file is given)
+    Video,         // H.264 video with the soundtrack, through ffmpeg
+    Frames,        // one numbered PNG per frame in a folder
+    Still,         // one PNG of the frame at stillTime
+    ContactSheet,  // one PNG with a labelled thumbnail from every segment
+};
+
+struct CaptureOptions {
+    bool help = false;           // --help: print the usage and do nothing else
+    std::string dataDir;         // empty: the folder that holds the program (as the demo uses)
+    int fps = 60;                // frames per second of show time
+    int width = 640;             // picture size in pixels; also the launch size the show sees
+    int height = 480;
+    double start = 0.0;          // seconds: frames before it are run but not written
+    bool hasEnd = false;         // false: run to the end of the soundtrack
+    double end = 0.0;            // seconds, exclusive
+    CaptureOutput output = CaptureOutput::None;
+    std::string outputPath;      // the video, the frames folder, the still or the contact sheet
+    double stillTime = 0.0;      // seconds, for CaptureOutput::Still
+    std::string tracePath;       // empty: no trace; "-" writes it to standard output
+};
+
+// Reads the arguments after the program name. Returns false with a one-line reason in `error`
+// for anything it does not understand or that does not fit together; `options` is then
+// unspecified.
+bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
+                         std::string* error);
+
+// The text of --help.
+const char* captureUsage();
+
+// Which frames a run covers. Frame n shows second n / fps of the show.
+struct FramePlan {
+    int64_t firstWritten = 0;  // the first frame that is written out
+    int64_t frameCount = 0;    // frames 0 to frameCount - 1 are run
+};
+
+// The frames to run for `options` when the show ends at `endSeconds` (--end, or the end of the
+// soundtrack). A still runs up to and including its own frame and writes only that one.
+FramePlan planFrames(const CaptureOptions& options, double endSeconds);

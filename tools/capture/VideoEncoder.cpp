@@ -1,0 +1,159 @@
+// The ffmpeg pipe of the capture tool.
+#include "tools/capture/VideoEncoder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+std::string findOnPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return {};
+    std::string dirs = path;
+    std::size_t begin = 0;
+    while (begin <= dirs.size()) {
+        std::size_t end = dirs.find(':', begin);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(begin, end - begin);
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + program;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        begin = end + 1;
+    }
+    return {};
+}
+
+VideoEncoder::~VideoEncoder() { abandon(); }
+
+bool VideoEncoder::open(const VideoSettings& settings, std::string* error) {
+    settings_ = settings;
+    partialPath_ = settings.outputPath + ".partial";
+    frameBytes_ = static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height) * 3;
+
+    char size[32], rate[16], start[32], duration[32];
+    std::snprintf(size, sizeof size, "%dx%d", settings.width, settings.height);
+    std::snprintf(rate, sizeof rate, "%d", settings.fps);
+    std::snprintf(start, sizeof start, "%.6f", settings.audioStart);
+    std::snprintf(duration, sizeof duration, "%.6f", settings.duration);
+    const std::vector<std::string> args = {
+        settings.ffmpeg, "-hide_banner", "-nostats", "-loglevel", "error", "-y",
+        // the frames, from the pipe
+        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", rate,
+        "-i", "pipe:0",
+        // the part of the soundtrack that goes with them
+        "-ss", start, "-t", duration, "-i", settings.audioPath,
+        "-map", "0:v:0", "-map", "1:a:0",
+        "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
+        "-f", "mp4", partialPath_};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        *error = std::string("can't start ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    // The tool ignores SIGPIPE to see a stopped ffmpeg as a write error; ffmpeg gets the default.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int result =
+        posix_spawn(&child_, settings.ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (result != 0) {
+        close(fds[1]);
+        child_ = -1;
+        *error = "can't start " + settings.ffmpeg + ": " + std::strerror(result);
+        return false;
+    }
+    pipe_ = fds[1];
+    return true;
+}
+
+bool VideoEncoder::writeFrame(const uint8_t* rgb, std::string* error) {
+    std::size_t done = 0;
+    while (done < frameBytes_) {
+        const ssize_t n = write(pipe_, rgb + done, frameBytes_ - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // EPIPE: ffmpeg has stopped reading; its own message is already on standard error.
+            *error = std::string("ffmpeg stopped taking frames (") + std::strerror(errno) + ")";
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool VideoEncoder::waitForEncoder(std::string* error) {
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(child_, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    child_ = -1;
+    if (waited < 0) {
+        *error = std::string("lost track of ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    char text[96];
+    if (WIFEXITED(status))
+        std::snprintf(text, sizeof text, "ffmpeg failed with exit status %d", WEXITSTATUS(status));
+    else
+        std::snprintf(text, sizeof text, "ffmpeg ended by signal %d", WTERMSIG(status));
+    *error = text;
+    return false;
+}
+
+bool VideoEncoder::finish(std::string* error) {
+    if (child_ < 0) {
+        *error = "no video is being made";
+        return false;
+    }
+    close(pipe_);
+    pipe_ = -1;
+    bool ok = waitForEncoder(error);
+    if (ok && std::rename(partialPath_.c_str(), settings_.outputPath.c_str()) != 0) {
+        *error = "can't put the video in place as " + settings_.outputPath + ": " + std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) std::remove(partialPath_.c_str());
+    return ok;
+}
+
+void VideoEncoder::abandon() {
+    if (pipe_ >= 0) {
+        close(pipe_);
+        pipe_ = -1;
+    }
+    if (child_ > 0) {
+        kill(child_, SIGTERM);
+        std::string ignored;
+        waitForEncoder(&ignored);
+        std::remove(partialPath_.c_str());
+    }
+}

@@ -1,0 +1,282 @@
+// vesperine-capture: renders the show offscreen with the demo's own start-up and frame loop,
+// frame n at second n / fps, into a video with the soundtrack, numbered PNGs, one still, a
+// contact sheet of the segments, and/or a per-frame trace of the show's state.
+#include "app/DataFile.h"
+#include "app/Globals.h"
+#include "tools/capture/Capture.h"
+#include "tools/capture/CaptureOptions.h"
+#include "tools/capture/ContactSheet.h"
+#include "tools/capture/PngFile.h"
+#include "tools/capture/Progress.h"
+#include "tools/capture/Soundtrack.h"
+#include "tools/capture/Trace.h"
+#include "tools/capture/VideoEncoder.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+void onInterrupt(int) { interrupted = 1; }
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "vesperine-capture: %s\n", message.c_str());
+    return 1;
+}
+
+// `path` made absolute against the working directory the tool was started in, before the
+// tool moves into the data folder.
+std::string absolute(const std::string& path) {
+    if (path.empty() || path == "-") return path;
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
+// The folder the program lives in: where the build puts the demo and its data.
+std::string programFolder() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : self.parent_path().string();
+}
+
+// True when a file can be created in `folder`; tried for real, since permissions alone do not
+// tell (a read-only file system, or root).
+bool canCreateIn(const std::string& folder, std::string* reason) {
+    std::string probe = folder + "/.vesperine-capture-XXXXXX";
+    const int fd = mkstemp(probe.data());
+    if (fd < 0) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+// Checks before any frame is drawn that `path` can be written as a file.
+bool checkOutputFile(const std::string& path, std::string* error) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        *error = "can't write " + path + ": it is a folder";
+        return false;
+    }
+    const fs::path parent = fs::path(path).parent_path();
+    std::string reason;
+    if (!fs::is_directory(parent, ec)) {
+        *error = "can't write " + path + ": no folder " + parent.string();
+        return false;
+    }
+    if (!canCreateIn(parent.string(), &reason)) {
+        *error = "can't write " + path + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+bool prepareFramesFolder(const std::string& folder, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder)) {
+        *error = "can't make the folder " + folder + (ec ? ": " + ec.message() : ": not a folder");
+        return false;
+    }
+    std::string reason;
+    if (!canCreateIn(folder, &reason)) {
+        *error = "can't write into " + folder + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+std::string framePath(const std::string& folder, int64_t frame) {
+    char name[48];
+    std::snprintf(name, sizeof name, "/frame%06" PRId64 ".png", frame);
+    return folder + name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CaptureOptions options;
+    std::string error;
+    if (!parseCaptureOptions(argc - 1, argv + 1, &options, &error)) {
+        std::fprintf(stderr, "vesperine-capture: %s\nTry 'vesperine-capture --help'.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(captureUsage(), stdout);
+        return 0;
+    }
+
+    // Every path the viewer gave is taken relative to where the tool was started; the show's
+    // own data paths are relative to the data folder, which becomes the working directory.
+    options.outputPath = absolute(options.outputPath);
+    options.tracePath = absolute(options.tracePath);
+    const std::string dataDir = options.dataDir.empty() ? programFolder() : absolute(options.dataDir);
+    if (chdir(dataDir.c_str()) != 0)
+        return fail("can't use the data folder " + dataDir + ": " + std::strerror(errno));
+
+    // Everything that can be checked before the show starts is checked now, so a mistake
+    // costs no rendering.
+    switch (options.output) {
+        case CaptureOutput::Video:
+        case CaptureOutput::Still:
+        case CaptureOutput::ContactSheet:
+            if (!checkOutputFile(options.outputPath, &error)) return fail(error);
+            break;
+        case CaptureOutput::Frames:
+            if (!prepareFramesFolder(options.outputPath, &error)) return fail(error);
+            break;
+        case CaptureOutput::None:
+            break;
+    }
+    std::string ffmpeg;
+    if (options.output == CaptureOutput::Video) {
+        ffmpeg = findOnPath("ffmpeg");
+        if (ffmpeg.empty())
+            return fail("ffmpeg not found on PATH; a video is made with it (Debian package "
+                        "'ffmpeg'), or use --frames DIR for pictures");
+    }
+    const std::string soundtrack = (fs::current_path() / resolveDataPath("data\\track.mp3")).string();
+    double endSeconds = options.end;
+    const bool needsSoundtrack = options.output == CaptureOutput::Video ||
+                                 (!options.hasEnd && options.output != CaptureOutput::Still);
+    if (needsSoundtrack) {
+        const double length = soundtrackSeconds(soundtrack, &error);
+        if (length < 0.0)
+            return fail("can't read the soundtrack " + soundtrack + ": " + error +
+                        (options.hasEnd ? "" : " (--end SEC sets the end without it)"));
+        if (!options.hasEnd) endSeconds = length;
+    }
+    const FramePlan plan = planFrames(options, endSeconds);
+    if (plan.frameCount <= plan.firstWritten && options.output != CaptureOutput::None)
+        return fail("nothing to write: --start is at or after the end of the show");
+
+    FILE* trace = nullptr;
+    std::unique_ptr<FILE, int (*)(FILE*)> traceFile(nullptr, std::fclose);
+    if (options.tracePath == "-") {
+        trace = stdout;
+    } else if (!options.tracePath.empty()) {
+        traceFile.reset(std::fopen(options.tracePath.c_str(), "w"));
+        if (!traceFile) return fail("can't write " + options.tracePath + ": " + std::strerror(errno));
+        trace = traceFile.get();
+    }
+
+    OffscreenShow show;
+    if (!show.createContext(options.width, options.height))
+        return fail("OSMesa can't make a " + std::to_string(options.width) + "x" +
+                    std::to_string(options.height) + " context");
+    if (!show.start()) return 1;  // the demo's own messages are on standard error
+
+    VideoEncoder video;
+    if (options.output == CaptureOutput::Video) {
+        VideoSettings settings;
+        settings.ffmpeg = ffmpeg;
+        settings.outputPath = options.outputPath;
+        settings.audioPath = soundtrack;
+        settings.width = options.width;
+        settings.height = options.height;
+        settings.fps = options.fps;
+        settings.audioStart = static_cast<double>(plan.firstWritten) / options.fps;
+        settings.duration = static_cast<double>(plan.frameCount - plan.firstWritten) / options.fps;
+        if (!video.open(settings, &error)) return fail(error);
+    }
+    std::unique_ptr<ContactSheet> sheet;
+    if (options.output == CaptureOutput::ContactSheet)
+        sheet = std::make_unique<ContactSheet>(options.width, options.height);
+
+    std::signal(SIGPIPE, SIG_IGN);  // a stopped ffmpeg shows up as a failed write
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    ProgressBar progress(plan.frameCount);
+    int64_t framesRun = 0;
+    for (int64_t n = 0; n < plan.frameCount && !interrupted; ++n) {
+        if (!show.runFrame(n, options.fps)) {
+            std::fprintf(stderr, "vesperine-capture: the show's loop ended at frame %" PRId64 "\n", n);
+            break;
+        }
+        ++framesRun;
+        if (trace) {
+            const std::string line = formatTraceLine(readTraceRecord(n));
+            std::fputs(line.c_str(), trace);
+            std::fputc('\n', trace);
+        }
+        if (n >= plan.firstWritten) {
+            bool ok = true;
+            switch (options.output) {
+                case CaptureOutput::Video: ok = video.writeFrame(show.pixels(), &error); break;
+                case CaptureOutput::Frames:
+                    ok = writePng(framePath(options.outputPath, n), show.pixels(), options.width,
+                                  options.height, 3, &error);
+                    break;
+                case CaptureOutput::Still:
+                    ok = writePng(options.outputPath, show.pixels(), options.width, options.height, 6,
+                                  &error);
+                    break;
+                case CaptureOutput::ContactSheet:
+                    sheet->offer(timelineState, demoTime, show.pixels());
+                    break;
+                case CaptureOutput::None: break;
+            }
+            if (!ok) {
+                progress.finish();
+                video.abandon();
+                return fail(error);
+            }
+        }
+        progress.update(n + 1);
+    }
+    progress.finish();
+
+    if (interrupted) {
+        video.abandon();
+        std::fprintf(stderr, "vesperine-capture: interrupted after %" PRId64 " frames; nothing "
+                             "unfinished was kept\n", framesRun);
+        return 130;
+    }
+    if (options.output == CaptureOutput::Video && !video.finish(&error)) return fail(error);
+    if (sheet) {
+        if (!sheet->write(options.outputPath, &error)) return fail(error);
+        if (sheet->segmentsTaken() < ContactSheet::segmentCount)
+            std::fprintf(stderr, "vesperine-capture: %d of %d segments were reached before the end\n",
+                         sheet->segmentsTaken(), ContactSheet::segmentCount);
+    }
+    if (trace) {
+        const bool bad = std::fflush(trace) != 0 || std::ferror(trace);
+        if (bad) return fail("can't write the trace " + options.tracePath + ": " + std::strerror(errno));
+        if (traceFile && std::fclose(traceFile.release()) != 0)
+            return fail("can't write the trace " + options.tracePath + ": " + std::strerror(errno));
+    }
+
+    const int64_t written = framesRun > plan.firstWritten ? framesRun - plan.firstWritten : 0;
+    switch (options.output) {
+        case CaptureOutput::Video:
+        case CaptureOutput::Frames:
+            std::fprintf(stderr, "vesperine-capture: wrote %s (%" PRId64 " frames, %dx%d at %d fps)\n",
+                         options.outputPath.c_str(), written, options.width, options.height, options.fps);
+            break;
+        case CaptureOutput::Still:
+        case CaptureOutput::ContactSheet:
+            std::fprintf(stderr, "vesperine-capture: wrote %s\n", options.outputPath.c_str());
+            break;
+        case CaptureOutput::None:
+            std::fprintf(stderr, "vesperine-capture: ran %" PRId64 " frames\n", framesRun);
+            break;
+    }
+    return 0;
+}
