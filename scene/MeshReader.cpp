@@ -167,6 +167,7 @@ int32_t MeshLoader::readObject(MeshObject& object) {
     if (!in_.i16(materialIndex)) return endOfFile();
     if (materialIndex != -1 && (materialIndex < 0 || materialIndex >= scene_.materialCount))
         return corrupted();
+    object.materialIndex = materialIndex;
 
     char name[objectNameLimit + 1];
     size_t length;

@@ -78,6 +78,7 @@ struct Face {
 
 struct MeshObject {
     char* name = nullptr;               // owned copy; tracks are matched to objects by it
+    int32_t materialIndex = -1;         // as stored; the faces hold the material it resolves to
     Vertex* vertices = nullptr;
     int32_t vertexCount = 0;
     TexVertex* texVertices = nullptr;   // none when the object has no texture coordinates

@@ -105,6 +105,7 @@ TEST(MeshReader, MapsEveryRecordOntoTheScene) {
     ASSERT_EQ(scene.objectCount, 1);
     MeshObject& o = scene.objects[0];
     EXPECT_STREQ(o.name, "plate");
+    EXPECT_EQ(o.materialIndex, 2);
     EXPECT_EQ(o.extentPoints[7].x, 7.0f);
     EXPECT_EQ(o.extentPoints[7].y, -7.0f);
     ASSERT_EQ(o.vertexCount, 4);
