@@ -168,12 +168,14 @@ void killGLWindow() {
         if (!deleteGLContext(renderingContext)) shutdownError("Release Rendering Context Failed.");
         renderingContext = nullptr;
     }
-    if (deviceContext && !releaseDC(windowHandle, deviceContext)) {
-        shutdownError("Release Device Context Failed.");
+    // The handles are cleared whether or not their release worked, so nothing (the error box's
+    // owner above all) is ever handed a window or device context that is gone.
+    if (deviceContext) {
+        if (!releaseDC(windowHandle, deviceContext)) shutdownError("Release Device Context Failed.");
         deviceContext = nullptr;
     }
-    if (windowHandle && !destroyWindow(windowHandle)) {
-        shutdownError("Could Not Release hWnd.");
+    if (windowHandle) {
+        if (!destroyWindow(windowHandle)) shutdownError("Could Not Release hWnd.");
         windowHandle = nullptr;
     }
     if (!unregisterWindowClass(windowClassName)) {

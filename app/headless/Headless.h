@@ -37,7 +37,7 @@ void failCall(const std::string& name);
 // "changeDisplayMode 800x600x16", "createWindow popup 0,0 800x600", "showCursor 0",
 // "makeCurrent", "releaseCurrent", "deleteGLContext", "releaseDC", "destroyWindow",
 // "restoreDisplayMode", "unregisterWindowClass OpenGL", "swapBuffers", "postQuitMessage 0",
-// "defWindowProc <message> <wParam>".
+// "defWindowProc <message> <wParam>", "messageBox <caption>: <text>".
 const std::vector<std::string>& calls();
 
 // --- Message boxes -----------------------------------------------------------------------

@@ -409,6 +409,7 @@ int messageBox(Handle owner, const char* text, const char* caption, uint32_t fla
     std::string line = text;
     while (!line.empty() && line.back() == '\n') line.pop_back();
     std::fprintf(stderr, "%s: %s\n", caption, line.c_str());
+    logCall(std::string("messageBox ") + caption + ": " + text);
     state().boxes.push_back(headless::MessageBoxRecord{owner, text, caption, flags});
     return IDOK;
 }

@@ -1,0 +1,58 @@
+// Shared set-up for the shell tests: a fresh headless platform, the shell's globals at their
+// start values and no window handles left from an earlier test.
+#pragma once
+
+#include "app/Globals.h"
+#include "app/Shell.h"
+#include "app/headless/Headless.h"
+#include "demo/Demo.h"
+#include "scene/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::reset();
+        resetShellGlobals();
+        instanceHandle = windowHandle = deviceContext = renderingContext = nullptr;
+        demoStartup = [] { return 1; };
+        // Keep the test's own sound layer silent: no music call is made with noSound.
+        launchSettings.noSound = true;
+    }
+    void TearDown() override {
+        demoStartup = startDemo;
+        instanceHandle = windowHandle = deviceContext = renderingContext = nullptr;
+        headless::reset();
+        resetShellGlobals();
+    }
+
+    static std::vector<std::string> boxTexts(const char* caption) {
+        std::vector<std::string> texts;
+        for (const auto& box : headless::messageBoxes())
+            if (box.caption == caption) texts.push_back(box.text);
+        return texts;
+    }
+
+    static bool called(const std::string& prefix) {
+        const auto& calls = headless::calls();
+        return std::any_of(calls.begin(), calls.end(),
+                           [&](const std::string& c) { return c.compare(0, prefix.size(), prefix) == 0; });
+    }
+
+    // The calls whose names start with one of the prefixes, in order.
+    static std::vector<std::string> callsAmong(std::initializer_list<const char*> prefixes) {
+        std::vector<std::string> picked;
+        for (const std::string& c : headless::calls())
+            for (const char* p : prefixes)
+                if (c.rfind(p, 0) == 0) {
+                    picked.push_back(c);
+                    break;
+                }
+        return picked;
+    }
+};
