@@ -162,10 +162,15 @@ TEST_F(CaptureTool, TraceShowsTheFirstCutAtItsFrame) {
                                 "spin", "effectClock", "rand"})
             ASSERT_NE(field(line, key), -1e30) << key << " missing in " << line;
     }
-    // Inside cue 1's window (18.5 to 19) counter B is held on sceneAtunne's last frame.
-    for (std::size_t n = 186; n <= 190; ++n) EXPECT_EQ(field(lines[n], "B"), field(lines[185], "B"));
+    // Inside cue 1's window (18.5 to 19) counter B is held on sceneAtunne's last frame and the
+    // flash restarts at 1 every frame (0.91 once the frame has faded it); then both move on.
+    for (std::size_t n = 186; n <= 190; ++n) {
+        EXPECT_EQ(field(lines[n], "B"), field(lines[185], "B"));
+        EXPECT_FLOAT_EQ(static_cast<float>(field(lines[n], "flashLevel")), 0.91f);
+    }
     EXPECT_EQ(field(lines[191], "B"), field(lines[185], "B") - 1);
-    EXPECT_EQ(field(lines[185], "flashLevel"), 1.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(field(lines[191], "flashLevel")), 0.82f);
+    EXPECT_EQ(field(lines[184], "flashLevel"), 1.0);
 }
 
 TEST_F(CaptureTool, ContactSheetHasEverySegment) {

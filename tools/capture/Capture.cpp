@@ -95,7 +95,11 @@ bool OffscreenShow::start() {
 }
 
 bool OffscreenShow::runFrame(int64_t frame, int fps) {
-    demoTime = static_cast<float>(static_cast<double>(frame) / fps);
+    return runFrameAt(static_cast<float>(static_cast<double>(frame) / fps));
+}
+
+bool OffscreenShow::runFrameAt(float seconds) {
+    demoTime = seconds;
     presenting = this;
     return idlePass(present);
 }

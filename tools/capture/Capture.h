@@ -26,6 +26,8 @@ public:
     // One pass of the frame loop for frame `frame`: demoTime = frame / fps, then the idle pass
     // (timeline, flicker, wrap, present). False when the loop would have ended there.
     bool runFrame(int64_t frame, int fps);
+    // The same pass at any demoTime (benchmarks jump between segments with it).
+    bool runFrameAt(float seconds);
 
     // Waits for the drawing and copies it into pixels(); the idle pass's present does this for
     // every frame run.
