@@ -7,10 +7,8 @@
 #include "app/Platform.h"
 #include "app/Shell.h"
 #include "demo/Demo.h"
-#include "scene/Scene.h"
 
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <GL/osmesa.h>
 
 #include <cstddef>
@@ -80,17 +78,7 @@ bool OffscreenShow::start() {
     }
 
     // The entry point, after the window: projection, culling, frame counters.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(launchSettings.width) / launchSettings.height, 1.0,
-                   3500.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glCullFace(GL_BACK);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CW);
-    frameCounterA = sceneAmorp.lastFrame;
-    frameCounterB = sceneAtunne.lastFrame;
+    setStartupView();
     return true;
 }
 
