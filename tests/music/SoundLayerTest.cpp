@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,6 +86,34 @@ TEST_F(SoundLayer, PlaysTheStreamOnceExactlyAsDecoded) {
     EXPECT_TRUE(silent(played, expected.size())) << "the end of the stream is followed by silence";
     EXPECT_TRUE(silent(pull(5000))) << "played once: nothing comes after the end";
     EXPECT_TRUE(FSOUND_Stream_Close(stream));
+}
+
+TEST_F(SoundLayer, RealTimeOutputPlaysTheStreamOnItsOwnThread) {
+    const std::string path = dir.file("track.mp3");
+    ASSERT_TRUE(writeTestMp3(path, rate, 2, 0.4));
+    const std::vector<int16_t> expected = decodeMp3(path, rate, 2);
+    headlessAudio::setPace(headlessAudio::Pace::RealTime);
+    headlessAudio::setRecording(true);
+    ASSERT_TRUE(FSOUND_Init(rate, 16, 0));
+    FSOUND_STREAM* stream = FSOUND_Stream_OpenMpeg(path.c_str(), musicStreamMode);
+    ASSERT_NE(stream, nullptr);
+    const int channel = FSOUND_Stream_Play(-1, stream);
+    for (int i = 0; i < 500 && FSOUND_IsPlaying(channel); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(FSOUND_IsPlaying(channel)) << "the stream did not end within five seconds";
+    FSOUND_Close();
+    const std::vector<int16_t> recorded = headlessAudio::takeRecording();
+
+    // Silence up to the first pull after play, then the whole stream.
+    size_t start = 0;
+    while (start < recorded.size() && recorded[start] == 0) ++start;
+    size_t first = 0;
+    while (first < expected.size() && expected[first] == 0) ++first;
+    start -= start % 2;
+    first -= first % 2;
+    ASSERT_GE(recorded.size() - start, expected.size() - first);
+    EXPECT_TRUE(std::equal(expected.begin() + static_cast<long>(first), expected.end(),
+                           recorded.begin() + static_cast<long>(start)));
 }
 
 TEST_F(SoundLayer, MonoStreamAtAnotherRatePlaysOnBothSidesAtTheMixRate) {
