@@ -1,0 +1,74 @@
+// Shared set-up of the gfx fuzzing harnesses.
+#include "tests/fuzz/GfxFuzzSupport.h"
+
+#include <GL/gl.h>
+#include <GL/osmesa.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+// Mesa keeps some of its texture bookkeeping where the leak checker does not look, so its
+// allocations show up as leaks; ours are still checked.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libOSMesa.so\n";
+}
+
+namespace fuzzsupport {
+
+namespace {
+
+std::string scratch;
+
+void removeScratch() {
+    std::error_code ec;
+    std::filesystem::current_path("/", ec);
+    std::filesystem::remove_all(scratch, ec);
+}
+
+}  // namespace
+
+void setUp(int* argc, char*** argv, const char* subfolder) {
+    // Crash inputs go where the fuzzer was started, not into the scratch folder removed at exit.
+    static std::string artifacts = "-artifact_prefix=" + std::filesystem::current_path().string() + "/";
+    static char quiet[] = "-close_fd_mask=3";
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    bool prefixGiven = false;
+    for (char* arg : args) prefixGiven = prefixGiven || std::string(arg).rfind("-artifact_prefix=", 0) == 0;
+    args.insert(args.begin() + 1, quiet);
+    if (!prefixGiven) args.insert(args.begin() + 1, artifacts.data());
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+
+    // Every input is written to a file, so a memory-backed folder is preferred when there is one.
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "vesperine-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    scratch = pattern;
+    std::atexit(removeScratch);
+    std::filesystem::current_path(pattern);
+    std::filesystem::create_directories(subfolder);
+}
+
+void writeFile(const std::string& path, const unsigned char* data, size_t size) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) std::abort();
+    if (size && std::fwrite(data, 1, size, file) != size) std::abort();
+    std::fclose(file);
+}
+
+void makeGLCurrent() {
+    static std::vector<unsigned char> colour(16 * 16 * 4);
+    static OSMesaContext context = nullptr;
+    if (context) return;
+    context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
+    if (!context || !OSMesaMakeCurrent(context, colour.data(), GL_UNSIGNED_BYTE, 16, 16)) std::abort();
+}
+
+}  // namespace fuzzsupport
