@@ -19,11 +19,23 @@ using ScrollAxis = const char*;
 
 extern float effectClock;  // clock of the picture effects, initially -1.0
 
+// All five need a current GL context and leave the modelview matrix selected. Culling stays as
+// the caller has it, so a counter-clockwise quad does not show.
+
+// Adds alpha x 0.7 x the picture over the quad (blend function source alpha, one). With
+// `jitter`, three values of the shared random sequence stretch the quad from the bottom-left
+// of the screen by up to 5 % in width and 10 % in height; without it none is drawn.
 void drawPictureQuad(uint32_t texture, float alpha, const Quad& quad, bool jitter);
+// Multiplies the frame under the quad by 0.9 x the mask, then adds 0.7 x the picture; both
+// passes share the scroll. `alpha` takes no part. Leaves the blend function at source alpha, one.
 void drawMaskedPicture(uint32_t picture, uint32_t mask, float alpha, const Quad& quad,
                        float scrollOffset, ScrollAxis axis);
+// Adds alpha x 0.3 (dim) or 0.8 (bright) x the picture, scrolled, under the current blend
+// function.
 void drawScrolledPictureDim(uint32_t texture, float alpha, const Quad& quad, float scrollOffset,
                             ScrollAxis axis);
 void drawScrolledPictureBright(uint32_t texture, float alpha, const Quad& quad, float scrollOffset,
                                ScrollAxis axis);
+// Adds three full-screen layers of alpha x 0.75 x the picture, each a window of the repeating
+// picture sized and panned by effectClock. Leaves the depth test as it is.
 void drawWobbleLayers(uint32_t texture, float alpha);
