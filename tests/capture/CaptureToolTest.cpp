@@ -173,6 +173,18 @@ TEST_F(CaptureTool, TraceShowsTheFirstCutAtItsFrame) {
     EXPECT_EQ(field(lines[184], "flashLevel"), 1.0);
 }
 
+TEST_F(CaptureTool, RunsToTheEndOfTheSoundtrackUnlessToldOtherwise) {
+    const RunResult r = run("--size 32x24 --fps 1 --trace trace.jsonl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(dir.path() + "/trace.jsonl");
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    const double track = std::strtod(
+        probe("-show_entries format=duration -of csv=p=0 '" + dataDir + "/data/track.mp3'").c_str(), nullptr);
+    ASSERT_GT(track, 10.0);
+    EXPECT_NEAR(lines, track, 1.0);  // one frame a second, to the last second of the track
+}
+
 TEST_F(CaptureTool, ContactSheetHasEverySegment) {
     const RunResult r = run("--size 160x120 --fps 5 --end 226 --contact-sheet sheet.png");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -202,6 +214,8 @@ TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {
         {"no ffmpeg", "--end 1 --video out.mp4", "PATH='" + empty + "'", 1, {"ffmpeg not found"}},
         {"failing ffmpeg", "--size 64x48 --end 1 --video keep.mp4", "PATH='" + dir.path() + "/fake'", 1,
          {"ffmpeg"}},
+        {"no soundtrack to end at", "--data '" + empty + "' --trace t.jsonl", "", 1,
+         {"can't read the soundtrack", "--end SEC"}},
         {"bad command line", "--fps fast --trace t", "", 2, {"--fps takes", "--help"}},
     };
     for (const auto& c : cases) {

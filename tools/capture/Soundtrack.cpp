@@ -3,7 +3,18 @@
 
 #include <mpg123.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 double soundtrackSeconds(const std::string& path, std::string* error) {
+    // The library's own reasons for a file it cannot open are vaguer than the C library's.
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        std::fclose(file);
+    } else {
+        *error = std::strerror(errno);
+        return -1.0;
+    }
     mpg123_init();  // needed by older libmpg123, harmless on newer ones
     int status = MPG123_OK;
     mpg123_handle* handle = mpg123_new(nullptr, &status);
@@ -11,6 +22,7 @@ double soundtrackSeconds(const std::string& path, std::string* error) {
         *error = mpg123_plain_strerror(status);
         return -1.0;
     }
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);  // the caller reports
     double seconds = -1.0;
     long rate = 0;
     int channels = 0, encoding = 0;

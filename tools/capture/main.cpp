@@ -157,7 +157,8 @@ int main(int argc, char** argv) {
         const double length = soundtrackSeconds(soundtrack, &error);
         if (length < 0.0)
             return fail("can't read the soundtrack " + soundtrack + ": " + error +
-                        (options.hasEnd ? "" : " (--end SEC sets the end without it)"));
+                        (options.output == CaptureOutput::Video ? ""
+                                                                : " (--end SEC sets the end without it)"));
         if (!options.hasEnd) endSeconds = length;
     }
     const FramePlan plan = planFrames(options, endSeconds);
