@@ -53,7 +53,7 @@ inline Rgb pixelAt(const TestGLContext& gl, int x, int y) {
 }
 
 // Each channel of `actual` within `tolerance` of `expected` (rasteriser rounding).
-inline ::testing::AssertionResult near(const Rgb& actual, const Rgb& expected, int tolerance = 2) {
+inline ::testing::AssertionResult nearColour(const Rgb& actual, const Rgb& expected, int tolerance = 2) {
     for (int c = 0; c < 3; ++c)
         if (std::abs(actual[c] - expected[c]) > tolerance)
             return ::testing::AssertionFailure()

@@ -54,7 +54,7 @@ protected:
     void expectQuarters(const std::array<Rgb, 4>& expected) const {
         const auto actual = quarters();
         const char* names[4] = {"top left", "top right", "bottom left", "bottom right"};
-        for (int i = 0; i < 4; ++i) EXPECT_TRUE(near(actual[i], expected[i])) << names[i];
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(nearColour(actual[i], expected[i])) << names[i];
     }
 };
 
@@ -66,7 +66,7 @@ TEST_F(OverlaysTest, FullScreenPictureQuadAddsPointSevenOfThePictureUpright) {
 
     // Alpha weights the addition: a second pass at 0.5 adds half as much again.
     drawPictureQuad(picture, 0.5f, fullScreen, false);
-    EXPECT_TRUE(near(pixelAt(gl, 16, 48), scaled(topLeft, 1.05)));
+    EXPECT_TRUE(nearColour(pixelAt(gl, 16, 48), scaled(topLeft, 1.05)));
 }
 
 TEST_F(OverlaysTest, CounterClockwiseQuadIsCulled) {
@@ -188,7 +188,7 @@ TEST_F(OverlaysTest, ScrollAddsTheOffsetToTheTextureCoordinate) {
         SCOPED_TRACE(c.axis);
         clearTo({0, 0, 0});
         drawScrolledPictureBright(picture, 1.0f, fullScreen, 0.25f, c.axis);
-        EXPECT_TRUE(near(pixelAt(gl, c.x, c.y), scaled(c.shows, 0.8)));
+        EXPECT_TRUE(nearColour(pixelAt(gl, c.x, c.y), scaled(c.shows, 0.8)));
     }
 }
 
@@ -240,7 +240,7 @@ TEST_F(OverlaysTest, WobbleLayersShowWindowsDrivenByTheEffectClock) {
                     continue;
                 const uint8_t* p = &pixels[(y * size + x) * 4];
                 ++compared;
-                if (!near({p[0], p[1], p[2]}, want, 3)) ++wrong;
+                if (!nearColour({p[0], p[1], p[2]}, want, 3)) ++wrong;
             }
         EXPECT_GT(compared, size * size / 4);
         EXPECT_EQ(wrong, 0) << "of " << compared << " pixels";

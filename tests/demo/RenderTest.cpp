@@ -142,9 +142,9 @@ TEST_F(RenderTest, CameraSpacePointsReachGLAsXZMinusYAfterPoseThenView) {
         drawScene(scene, 0, 0, whiteTexture, 1.0f);
 
         expectVector(object.vertices[2].viewPosition, cornerC);
-        EXPECT_TRUE(near(pixelAt(gl, 36, 40), c.visible ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
-        EXPECT_TRUE(near(pixelAt(gl, 27, 40), {0, 0, 0}));  // mirrored across x
-        EXPECT_TRUE(near(pixelAt(gl, 36, 23), {0, 0, 0}));  // mirrored across y
+        EXPECT_TRUE(nearColour(pixelAt(gl, 36, 40), c.visible ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+        EXPECT_TRUE(nearColour(pixelAt(gl, 27, 40), {0, 0, 0}));  // mirrored across x
+        EXPECT_TRUE(nearColour(pixelAt(gl, 36, 23), {0, 0, 0}));  // mirrored across y
     }
 }
 
@@ -217,9 +217,9 @@ TEST_F(RenderTest, UntexturedFacesTakeMaterialColoursTexturedOnesWhiteAtTheAlpha
     drawScene(scene, 0, 0, whiteTexture, 0.5f);
 
     // Additive blending weighted by alpha over black: each square shows alpha x its colour.
-    EXPECT_TRUE(near(pixelAt(gl, 12, 32), {100, 50, 25}));    // material bytes / 255
-    EXPECT_TRUE(near(pixelAt(gl, 32, 32), {128, 128, 128}));  // no material: white
-    EXPECT_TRUE(near(pixelAt(gl, 52, 32), {128, 128, 128}));  // texture vertices: white
+    EXPECT_TRUE(nearColour(pixelAt(gl, 12, 32), {100, 50, 25}));    // material bytes / 255
+    EXPECT_TRUE(nearColour(pixelAt(gl, 32, 32), {128, 128, 128}));  // no material: white
+    EXPECT_TRUE(nearColour(pixelAt(gl, 52, 32), {128, 128, 128}));  // texture vertices: white
 }
 
 TEST_F(RenderTest, MappedObjectNormalsBecomeTheMeanOfTheirFacesFromTheNextPassOn) {
@@ -363,7 +363,7 @@ TEST_F(RenderTest, PassesWhoseInputDoesNotHoldAreSkippedWithoutDrawing) {
 
         c.pass();
 
-        EXPECT_TRUE(near(pixelAt(gl, 36, 40), c.drawsSomething ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
+        EXPECT_TRUE(nearColour(pixelAt(gl, 36, 40), c.drawsSomething ? Rgb{255, 255, 255} : Rgb{0, 0, 0}));
         EXPECT_EQ(integerState(GL_MODELVIEW_STACK_DEPTH), depth);
         camera = saved;
         scene.objectCount = 2;
