@@ -2,6 +2,7 @@
 // frame n at second n / fps, into a video with the soundtrack, numbered PNGs, one still, a
 // contact sheet of the segments, and/or a per-frame trace of the show's state.
 #include "app/DataFile.h"
+#include "app/DataFolder.h"
 #include "app/Globals.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureOptions.h"
@@ -25,6 +26,10 @@
 
 namespace fs = std::filesystem;
 
+#ifndef VESPERINE_INSTALLED_DATA
+#define VESPERINE_INSTALLED_DATA "../share/vesperine"
+#endif
+
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -44,11 +49,11 @@ std::string absolute(const std::string& path) {
     return ec ? path : full.lexically_normal().string();
 }
 
-// The folder the program lives in: where the build puts the demo and its data.
+// The folder the program lives in.
 std::string programFolder() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : self.parent_path().string();
+    return ec ? std::string() : self.parent_path().string();
 }
 
 // True when a file can be created in `folder`; tried for real, since permissions alone do not
@@ -124,24 +129,17 @@ int main(int argc, char** argv) {
     // own data paths are relative to the data folder, which becomes the working directory.
     options.outputPath = absolute(options.outputPath);
     options.tracePath = absolute(options.tracePath);
-    const std::string dataDir = options.dataDir.empty() ? programFolder() : absolute(options.dataDir);
+    // By default the demo's own data: beside the program in a build, or where it is installed.
+    std::string dataDir = absolute(options.dataDir);
+    if (dataDir.empty()) {
+        dataDir = findDataFolder(programFolder(), VESPERINE_INSTALLED_DATA);
+        if (dataDir.empty())
+            return fail("no data folder beside the program (nor " + std::string(VESPERINE_INSTALLED_DATA) +
+                        " from it); give --data DIR");
+    }
     if (chdir(dataDir.c_str()) != 0)
         return fail("can't use the data folder " + dataDir + ": " + std::strerror(errno));
 
-    // Everything that can be checked before the show starts is checked now, so a mistake
-    // costs no rendering.
-    switch (options.output) {
-        case CaptureOutput::Video:
-        case CaptureOutput::Still:
-        case CaptureOutput::ContactSheet:
-            if (!checkOutputFile(options.outputPath, &error)) return fail(error);
-            break;
-        case CaptureOutput::Frames:
-            if (!prepareFramesFolder(options.outputPath, &error)) return fail(error);
-            break;
-        case CaptureOutput::None:
-            break;
-    }
     std::string ffmpeg;
     if (options.output == CaptureOutput::Video) {
         ffmpeg = findOnPath("ffmpeg");
@@ -164,6 +162,21 @@ int main(int argc, char** argv) {
     const FramePlan plan = planFrames(options, endSeconds);
     if (plan.frameCount <= plan.firstWritten && options.output != CaptureOutput::None)
         return fail("nothing to write: --start is at or after the end of the show");
+
+    // The outputs are checked (and a frames folder made) before the show starts, so a mistake
+    // costs no rendering.
+    switch (options.output) {
+        case CaptureOutput::Video:
+        case CaptureOutput::Still:
+        case CaptureOutput::ContactSheet:
+            if (!checkOutputFile(options.outputPath, &error)) return fail(error);
+            break;
+        case CaptureOutput::Frames:
+            if (!prepareFramesFolder(options.outputPath, &error)) return fail(error);
+            break;
+        case CaptureOutput::None:
+            break;
+    }
 
     FILE* trace = nullptr;
     std::unique_ptr<FILE, int (*)(FILE*)> traceFile(nullptr, std::fclose);
