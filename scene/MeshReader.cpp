@@ -75,6 +75,7 @@ private:
 
     Scene& scene_;
     BinaryReader in_;
+    char textureName_[textureNameLimit + 1];
 };
 
 int32_t MeshLoader::load() {
@@ -130,7 +131,8 @@ int32_t MeshLoader::readMaterial(Material& material, int depth) {
     if (depth >= materialDepthLimit) return corrupted();
     if (!in_.bytes(material.colour, 3)) return endOfFile();
 
-    char name[textureNameLimit + 1];
+    // One buffer for every level: the name is copied before the sub-materials are read.
+    char* name = textureName_;
     size_t length;
     switch (in_.string(name, textureNameLimit, length)) {
     case BinaryReader::StringStatus::endOfFile: return endOfFile();

@@ -40,6 +40,9 @@ TEST(FindKey, WalksFromKeyOneAndStopsAtTheFirstLaterKey) {
     // The same rule for pose keys.
     ObjectKey poses[3] = {{0, {}}, {10, {}}, {20, {}}};
     EXPECT_EQ(findKey(poses, 3, 15), 1);
+    // An empty list has no key to apply.
+    EXPECT_EQ(findKey<ObjectKey>(nullptr, 0, 15), -1);
+    EXPECT_EQ(findKey(poses, -3, 15), -1);
 }
 
 Camera cameraLooking(Vector3 from, Vector3 to) {

@@ -53,7 +53,8 @@ TEST(MeshTextures, ResolvedThroughTheRegistry) {
     EXPECT_EQ(scene.materials[2].texture, scene.materials[0].texture);
     EXPECT_EQ(scene.materials[3].texture, nullptr);
     EXPECT_EQ(scene.materials[3].subMaterials[0].texture, nullptr);
-    EXPECT_EQ(registry.slotCount, 1);  // one picture; the failed and empty names took no slot
+    EXPECT_EQ(out.find("'gfx\\'"), std::string::npos) << out;  // empty names never asked
+    EXPECT_EQ(registry.slotCount, 1);  // one picture; the failed name took no slot
 }
 
 }  // namespace
