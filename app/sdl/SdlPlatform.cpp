@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <set>
@@ -62,6 +63,9 @@ bool videoReady() {
         return false;
     }
     s.videoReady = true;
+    // A process that ends through exit() with its window still up (a music failure after the
+    // window exists) gets its display mode back, as Windows gives it back to an ended process.
+    std::atexit(sdlBackendShutdown);
     return true;
 }
 
