@@ -179,20 +179,20 @@ int32_t TextureRegistry::loadTGA(const char* path, TextureSlot* slot, int32_t te
         return 2;
     }
 
-    // The rows as stored (zeroed, so rows missing from a short file stay 0) and, for depths
-    // other than 24, the three-byte copy that is uploaded. Other depths read nothing and
-    // upload an empty image.
+    // The picture as uploaded: three bytes a pixel, zeroed so that rows missing from a short
+    // file stay 0. 16- and 32-bit rows are read into a row buffer and converted into place;
+    // other depths read nothing and upload an empty image.
     const int32_t bytesPerPixel = storedBytesPerPixel(depth);
-    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    const size_t rowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
-    uint8_t* converted = nullptr;
+    const size_t fileRowBytes = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
+    const size_t rowBytes = static_cast<size_t>(width) * 3;
+    uint8_t* rowBuffer = nullptr;
     bool allocated = true;
     if (bytesPerPixel != 0) {
         slot->pixels = new (std::nothrow) uint8_t[rowBytes * static_cast<size_t>(height)]();
         allocated = slot->pixels != nullptr;
         if (allocated && bytesPerPixel != 3) {
-            converted = new (std::nothrow) uint8_t[pixelCount * 3];
-            allocated = converted != nullptr;
+            rowBuffer = new (std::nothrow) uint8_t[fileRowBytes];
+            allocated = rowBuffer != nullptr;
         }
     }
     if (!allocated) {
@@ -205,14 +205,22 @@ int32_t TextureRegistry::loadTGA(const char* path, TextureSlot* slot, int32_t te
         return 3;
     }
 
-    // Pixel data follows the header directly. The first row in the file becomes the last row
-    // of the buffer, so a bottom-left-origin file comes out top row first.
+    // Pixel data follows the header directly, one read per row. The first row in the file
+    // becomes the last row of the buffer, so a bottom-left-origin file comes out top row first.
     if (bytesPerPixel != 0) {
         for (int32_t row = 0; row < height; ++row) {
             uint8_t* dest = slot->pixels + static_cast<size_t>(height - 1 - row) * rowBytes;
-            if (std::fread(dest, 1, rowBytes, file) < rowBytes) break;
+            uint8_t* read = rowBuffer ? rowBuffer : dest;
+            const size_t got = std::fread(read, 1, fileRowBytes, file);
+            if (rowBuffer) {
+                // Pixels the file no longer holds convert from zero bytes to black.
+                std::memset(rowBuffer + got, 0, fileRowBytes - got);
+                convertToThreeBytes(rowBuffer, bytesPerPixel, static_cast<size_t>(width), dest);
+            }
+            if (got < fileRowBytes) break;
         }
     }
+    delete[] rowBuffer;
 
     slot->width = width;
     slot->height = height;
@@ -220,20 +228,14 @@ int32_t TextureRegistry::loadTGA(const char* path, TextureSlot* slot, int32_t te
     poolRemaining -= static_cast<int32_t>(cost);
 
     // The bytes go up in file order (blue, green, red) declared as red, green, blue.
-    const uint8_t* upload = slot->pixels;
-    if (converted) {
-        convertToThreeBytes(slot->pixels, bytesPerPixel, pixelCount, converted);
-        upload = converted;
-    }
     const bool readable = bytesPerPixel != 0;
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureNumber));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, readable ? width : 0, readable ? height : 0, 0, GL_RGB,
-                 GL_UNSIGNED_BYTE, readable ? upload : nullptr);
+                 GL_UNSIGNED_BYTE, readable ? slot->pixels : nullptr);
 
-    delete[] converted;
     std::fclose(file);
     return 0;
 }

@@ -8,8 +8,9 @@ struct TextureSlot {
     char* name = nullptr;       // owned; the path as built by texturePath ("gfx\...")
     int32_t width = 0;          // from the TGA header
     int32_t height = 0;
-    uint8_t* pixels = nullptr;  // owned; the pixel rows as read, last file row first, in the
-                                // file's depth (2, 3 or 4 bytes a pixel); null for other depths
+    uint8_t* pixels = nullptr;  // owned; the picture as uploaded: width x height three-byte
+                                // pixels in file byte order, last file row first (16- and
+                                // 32-bit pictures converted); null for depths read as empty
     int32_t inUse = 0;          // nonzero once the slot holds a loaded texture
     int32_t textureNumber = 0;  // the GL texture name; always the slot's index
 };

@@ -267,11 +267,7 @@ TEST_F(TextureRegistryTest, OtherDepthsAreConvertedToThreeBytesOrUploadNothing) 
         dir.write(std::string("gfx/") + c.file, tgaFile(1, 2, c.depth, c.data));
         TextureSlot* slot = get(c.file);
         ASSERT_NE(slot, nullptr) << c.file;
-        // The slot keeps the rows as read, in the file's own depth.
-        const size_t rowBytes = c.data.size() / 2;
-        Bytes stored(c.data.begin() + rowBytes, c.data.end());
-        stored.insert(stored.end(), c.data.begin(), c.data.begin() + rowBytes);
-        EXPECT_EQ(Bytes(slot->pixels, slot->pixels + c.data.size()), stored) << c.file;
+        EXPECT_EQ(Bytes(slot->pixels, slot->pixels + 6), c.uploaded) << c.file;
         EXPECT_EQ(readTexture(slot->textureNumber).rgb, c.uploaded) << c.file;
     }
 
@@ -285,14 +281,25 @@ TEST_F(TextureRegistryTest, OtherDepthsAreConvertedToThreeBytesOrUploadNothing) 
     EXPECT_EQ(registry.poolRemaining, 4194304 - 3 * 8 - 64);
 }
 
-TEST_F(TextureRegistryTest, RowsMissingFromAShortFileAreZero) {
-    // 2 x 3 at 24 bits with only one and a half rows of pixel data.
-    dir.write("gfx/cut.tga", tgaFile(2, 3, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    TextureSlot* slot = get("cut.tga");
-    ASSERT_NE(slot, nullptr);
-    const Bytes expected = {0, 0, 0, 0, 0, 0,  7, 8, 9, 0, 0, 0,  1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(Bytes(slot->pixels, slot->pixels + 18), expected);
-    EXPECT_EQ(readTexture(0).rgb, expected);
+TEST_F(TextureRegistryTest, PixelsMissingFromAShortFileAreZero) {
+    // 2 x 3 pictures with only one and a half rows of pixel data.
+    const struct {
+        const char* file;
+        int depth;
+        Bytes data;
+        Bytes uploaded;
+    } cases[] = {
+        {"cut24.tga", 24, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 0, 0, 0, 0, 0, 7, 8, 9, 0, 0, 0, 1, 2, 3, 4, 5, 6}},
+        // The bytes of a cut pixel that are there are kept, as at 24 bits.
+        {"cut32.tga", 32, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10}, {0, 0, 0, 0, 0, 0, 7, 8, 9, 10, 0, 0, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const auto& c : cases) {
+        dir.write(std::string("gfx/") + c.file, tgaFile(2, 3, c.depth, c.data));
+        TextureSlot* slot = get(c.file);
+        ASSERT_NE(slot, nullptr) << c.file;
+        EXPECT_EQ(Bytes(slot->pixels, slot->pixels + 18), c.uploaded) << c.file;
+        EXPECT_EQ(readTexture(slot->textureNumber).rgb, c.uploaded) << c.file;
+    }
 }
 
 }  // namespace
