@@ -12,11 +12,15 @@
 //     qzt::writeMeshFile("data/box.qzt", mesh);       // or qzt::meshBytes(mesh)
 //
 // Everything is written in the order the file stores it; nothing is reordered or repaired,
-// so a description may also hold values the reader must reject (indices outside their lists,
-// a material index of 5 with two materials, and so on). Every list becomes a signed 16-bit
-// count: a list longer than 32767 entries cannot be written (assert). For layouts the
-// descriptions cannot express (negative counts, files cut short), build the bytes with
-// ByteWriter or edit the result of meshBytes / animBytes.
+// so a description may also hold values the reader must reject. The demo's reader loads a
+// file only when every face's vertex, edge and texture-vertex indices lie inside its object's
+// lists, the material index is -1 or names a top-level material, a face of a material with
+// sub-materials has a sub-material id of 0 or more, object names are at most 255 bytes and
+// texture names at most 1023.
+//
+// Every list becomes a signed 16-bit count: a list longer than 32767 entries cannot be
+// written (assert). For layouts the descriptions cannot express (negative counts, files cut
+// short), build the bytes with ByteWriter or edit the result of meshBytes / animBytes.
 #pragma once
 
 #include "math/Matrix4.h"
