@@ -129,7 +129,7 @@ TEST_F(LoopTest, MessagesComeFirstAndEscapeQuitsWithZero) {
     // Both keys are handled, then the quit message ends the loop before any frame.
     EXPECT_EQ(runFrameLoop(), 0);
     EXPECT_EQ(swaps, 0);
-    EXPECT_TRUE(keyDown['A']);
+    EXPECT_TRUE(keyDown[0x41]);
 }
 
 TEST_F(LoopTest, LoopReturnsTheQuitCodeAndDrawsWhileIdle) {
