@@ -6,6 +6,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -98,18 +99,21 @@ const char* TextureRegistry::texturePath(const char* name) {
     if (!name) name = "";
     const char* part = std::strrchr(name, '\\');
     part = part ? part + 1 : name;
-    std::snprintf(path, sizeof path, "gfx\\%.*s", static_cast<int>(nameLimit), part);
+    // memmove, so that a name taken from an earlier result of this buffer still works.
+    const size_t length = std::min(std::strlen(part), static_cast<size_t>(nameLimit));
+    std::memmove(path + 4, part, length);
+    std::memcpy(path, "gfx\\", 4);
+    path[4 + length] = '\0';
     return path;
 }
 
 TextureSlot* TextureRegistry::getTexture(const char* name) {
-    const char* path = texturePath(name);
-
     // A name too long for the path buffer cannot be a file we could open: it never matches a
     // loaded slot and fails like a missing file, rather than standing for its shortened path.
     const char* part = name ? std::strrchr(name, '\\') : nullptr;
     part = part ? part + 1 : (name ? name : "");
     const bool tooLong = std::strlen(part) > static_cast<size_t>(nameLimit);
+    const char* path = texturePath(name);
 
     if (!tooLong)
         for (int32_t i = 0; i < slotCount; ++i)

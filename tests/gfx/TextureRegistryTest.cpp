@@ -86,6 +86,9 @@ TEST(TexturePath, KeepsThePartAfterTheLastBackslashBehindGfx) {
     };
     for (const auto& c : cases) EXPECT_STREQ(TextureRegistry::texturePath(c.name), c.path) << c.name;
 
+    // A name taken from an earlier result comes back unchanged.
+    EXPECT_STREQ(TextureRegistry::texturePath(TextureRegistry::texturePath("x\\rock.tga")), "gfx\\rock.tga");
+
     const std::string longest(TextureRegistry::nameLimit, 'a');
     EXPECT_EQ(TextureRegistry::texturePath(("x\\" + longest).c_str()), "gfx\\" + longest);
     EXPECT_EQ(TextureRegistry::texturePath((longest + "bcd").c_str()), "gfx\\" + longest);
