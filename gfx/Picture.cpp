@@ -12,9 +12,9 @@
 #include <cstring>
 #include <new>
 
-// jpeglib.h needs FILE and size_t declared before it.
-#include <jerror.h>
+// jpeglib.h needs FILE and size_t declared before it, and jerror.h its configuration.
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -34,10 +34,20 @@ struct JpegErrorRecord {
     std::longjmp(reinterpret_cast<JpegErrorRecord*>(cinfo->err)->returnPoint, 1);
 }
 
-// Warnings and traces keep the library's handling, except running out of data: the library
-// would pad a truncated file with grey and report success, so that one counts as fatal.
+// Whether a warning means picture data was lost: the scan ended before its rows did (a cut or
+// damaged file) or its data could not be decoded. The library would fill such rows with grey
+// and report success.
+bool losesPictureData(int code) {
+#if defined(D_ARITH_CODING_SUPPORTED)
+    if (code == JWRN_ARITH_BAD_CODE) return true;
+#endif
+    return code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC;
+}
+
+// Warnings and traces keep the library's handling, except those that lose picture data, which
+// count as fatal. A file that ends right after its last row (no end marker) still decodes.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) (*cinfo->err->error_exit)(cinfo);
+    if (level < 0 && losesPictureData(cinfo->err->msg_code)) (*cinfo->err->error_exit)(cinfo);
     reinterpret_cast<JpegErrorRecord*>(cinfo->err)->defaultEmitMessage(cinfo, level);
 }
 

@@ -158,7 +158,7 @@ TEST_F(PictureTest, FourComponentFileComesOutBlackAndIsReported) {
     delete[] pixels;
 }
 
-TEST_F(PictureTest, FilesThatFailGiveNullWithTheSizeKnownAtTheTime) {
+TEST_F(PictureTest, DamagedFilesGiveNullWithTheSizeKnownAtTheTime) {
     writeJpeg(dir.file("data/whole.jpg"), 64, 48, 3, JCS_RGB, noise());
     const std::string whole = readFile(dir.file("data/whole.jpg"));
     // Cut inside the scan data: the size is known, the rows are not all there. (The library
@@ -173,19 +173,24 @@ TEST_F(PictureTest, FilesThatFailGiveNullWithTheSizeKnownAtTheTime) {
     dir.write("data/text.jpg", "not a picture");
     dir.write("data/empty.jpg", "");
 
+    // Only the end marker missing: every row is there, so the picture decodes.
+    dir.write("data/noend.jpg", whole.substr(0, whole.size() - 2));
+
     const struct {
         const char* path;
+        bool decodes;
         int32_t width, height;
     } cases[] = {
-        {"data\\cut.jpg", 64, 48},  {"data\\twoframes.jpg", 64, 48}, {"data\\header.jpg", 0, 0},
-        {"data\\text.jpg", 0, 0},   {"data\\empty.jpg", 0, 0},
+        {"data\\cut.jpg", false, 64, 48},   {"data\\twoframes.jpg", false, 64, 48},
+        {"data\\header.jpg", false, 0, 0},  {"data\\text.jpg", false, 0, 0},
+        {"data\\empty.jpg", false, 0, 0},   {"data\\noend.jpg", true, 64, 48},
     };
     for (const auto& c : cases) {
         int32_t width = -1, height = -1;
         ::testing::internal::CaptureStderr();
         uint8_t* pixels = decodeJPEG(c.path, width, height);
         ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(pixels, nullptr) << c.path;
+        EXPECT_EQ(pixels != nullptr, c.decodes) << c.path;
         EXPECT_EQ(width, c.width) << c.path;
         EXPECT_EQ(height, c.height) << c.path;
         delete[] pixels;
