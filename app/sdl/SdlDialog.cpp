@@ -73,9 +73,32 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;  // the window goes when the dialog ends
 }
 
+// The control a mnemonic letter belongs to, 0 for none.
+int mnemonicControl(guint keyval) {
+    switch (gdk_keyval_to_lower(keyval)) {
+    case GDK_KEY_b: return 1;
+    case GDK_KEY_a: return 1007;
+    case GDK_KEY_w: return 1010;
+    case GDK_KEY_n: return 1011;
+    case GDK_KEY_6: return 1000;
+    case GDK_KEY_8: return 1001;
+    case GDK_KEY_1: return 1003;
+    default: return 0;
+    }
+}
+
 gboolean onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
-    if (event->keyval != GDK_KEY_Escape) return FALSE;
-    notify(*static_cast<Dialog*>(data), static_cast<int>(platform::IDCANCEL));
+    Dialog* d = static_cast<Dialog*>(data);
+    if (event->keyval == GDK_KEY_Escape) {
+        notify(*d, static_cast<int>(platform::IDCANCEL));
+        return TRUE;
+    }
+    // As in a Win32 dialog, where no control takes typed text a mnemonic letter works without
+    // Alt too (GTK handles the Alt form itself).
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    const int id = modifiers == 0 ? mnemonicControl(event->keyval) : 0;
+    if (id == 0) return FALSE;
+    gtk_widget_mnemonic_activate(d->controls[id], FALSE);
     return TRUE;
 }
 

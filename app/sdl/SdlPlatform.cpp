@@ -149,7 +149,9 @@ void translateEvent(const SDL_Event& e) {
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        Window* w = windowOf(e.key.windowID);
+        // A key pressed before the window's focus event was seen (while the show loads) comes
+        // with no window; it still belongs to the demo window.
+        Window* w = e.key.windowID ? windowOf(e.key.windowID) : mainWindow();
         const uintptr_t vk = virtualKey(e.key.keysym);
         if (!w || vk == 0) break;
         // With Alt held, and for F10 and Alt itself, Windows sends system key messages.

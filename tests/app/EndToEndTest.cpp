@@ -178,6 +178,7 @@ protected:
     std::string startToDialog() {
         ScopedWorkingDirectory elsewhere(start_.path());
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to look for
         demo_ = spawn({VESPERINE_PROGRAM}, log_);
         std::string dialog;
         until(30, [&] {
@@ -267,7 +268,7 @@ TEST_F(EndToEnd, WindowedModeGivesA640x480ClientAreaAndEscapeEndsWithZero) {
 TEST_F(EndToEnd, The800x600ChoiceThroughItsMnemonicAndClosingTheWindowEndsWithZero) {
     const std::string dialog = startToDialog();
     ASSERT_FALSE(dialog.empty()) << output();
-    keys("alt+8 alt+w Return");
+    keys("8 w Return");  // without Alt, as in a Win32 dialog
     const std::string window = waitDemoWindow(dialog);
     ASSERT_FALSE(window.empty()) << output();
     const Geometry g = geometry(window);
