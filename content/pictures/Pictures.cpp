@@ -251,7 +251,7 @@ Image paintEye() {
             float a = std::atan2(dy, dx);
             Colour c;
             // White of the eye, dim and reddish towards the corners.
-            Colour sclera = mix(Colour{0.28f, 0.26f, 0.3f}, Colour{0.3f, 0.1f, 0.12f}, smoothstep(60.0f, 190.0f, r));
+            Colour sclera = mix(Colour{0.17f, 0.16f, 0.2f}, Colour{0.2f, 0.06f, 0.08f}, smoothstep(60.0f, 190.0f, r));
             c = sclera * (0.6f + 0.4f * smoothstep(0.0f, 40.0f, open));
             // Veins.
             float vein = tileFbm(float(x) / 40, float(y) / 40, 13, 4, 1131);
@@ -281,6 +281,14 @@ Image paintEye() {
         addLine(image, x0, y0, x0 + std::cos(ang) * len, y0 + std::sin(ang) * len, 2.0f, {0.22f, 0.14f, 0.3f});
     }
     addGlow(image, 8, 0.4f);
+    // Three layers of this picture are added to every frame: keep the sum below white.
+    image.multiply(0.75f);
+    // A faint haze instead of pure black around the eye, so that shapes drawn with this
+    // picture projected on them keep a glimmer of colour between the eyes.
+    Image haze(size, size);
+    paintNebula(haze, 113, {0.05f, 0.03f, 0.12f}, {0.14f, 0.06f, 0.2f}, 1.0f);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) image.add(x, y, haze.get(x, y) * 0.5f + Colour{0.02f, 0.015f, 0.04f});
     return image;
 }
 
@@ -333,9 +341,11 @@ const BandLine kBandLines[] = {
 // so the glyphs are drawn narrower to look right once stretched.
 const float kBandSqueeze = 0.66f;
 
-Image bandText() {
+// The band's text, its first `lines` lines (all of them by default).
+Image bandText(size_t lines = sizeof kBandLines / sizeof kBandLines[0]) {
     Image text(512, 256);
-    for (const BandLine& line : kBandLines) {
+    for (size_t i = 0; i < lines; ++i) {
+        const BandLine& line = kBandLines[i];
         TextStyle style;
         style.height = line.height;
         style.widthScale = kBandSqueeze;
@@ -363,10 +373,10 @@ Image paintBand() {
     return image;
 }
 
-// White, with the band's letters cut out in black (a little bolder than the letters), so the
-// multiply pass stamps the credits into the frame as dark type.
+// White, with the band's title cut out in black (a little bolder than the letters), so the
+// multiply pass stamps the title into the frame as dark type.
 Image paintBandMask() {
-    Image cover = bandText();
+    Image cover = bandText(1);
     cover.blur(1, 2);
     Image image(512, 256);
     for (int y = 0; y < 256; ++y)

@@ -12,7 +12,7 @@ Image paintEye();                      // eye: an eye, dark around it
 Image paintQ();                        // q: the ringed emblem
 Image paintQMask();                    // qmask: white, the emblem's shape black
 Image paintBand();                     // k2: the band of credits and greetings
-Image paintBandMask();                 // k2mask: white, the band's text lines black
+Image paintBandMask();                 // k2mask: white, the band's title in black letters
 Image paintSigil();                    // naot2: the strong graphic of the late segments
 Image paintFlash();                    // whitey: the white flash
 Image paintIce();                      // icki4: ice crystals

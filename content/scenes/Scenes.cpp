@@ -153,7 +153,7 @@ void tunnelFrame(float s, Vec& tangent, Vec& across, Vec& up) {
 SceneFiles buildAtunne() {
     SceneFiles s;
     s.stem = "atunne";
-    s.mesh.materials = {material(90, 110, 140, "conduit.tga"), material(20, 70, 90), material(200, 120, 50)};
+    s.mesh.materials = {material(90, 110, 140, "conduit.tga"), material(50, 120, 160), material(230, 140, 60)};
     s.mesh.cameraCount = 2;
     s.mesh.lightCount = 1;
     const int ringsPerPart = (kTunnelRings - 1) / 4 + 1;
@@ -193,7 +193,7 @@ SceneFiles buildAtunne() {
     const int debrisCount = 8;
     for (int d = 0; d < debrisCount; ++d) {
         MeshBuilder shard;
-        addIcosphere(shard, {}, 9, 0, false);
+        addIcosphere(shard, {}, 16, 0, false);
         shard.transformVertices(Pose::scaling(1.0f, 2.2f, 0.6f));
         s.mesh.objects.push_back(shard.toObject("shard" + std::to_string(d + 1), 2, false));
     }
@@ -237,7 +237,7 @@ SceneFiles buildCubes() {
     SceneFiles s;
     s.stem = "cubes";
     qzt::MaterialDesc enamel = material(80, 60, 140);
-    enamel.subMaterials = {material(140, 40, 90), material(40, 90, 150), material(150, 110, 40), material(70, 140, 90)};
+    enamel.subMaterials = {material(190, 60, 120), material(60, 130, 200), material(200, 150, 60), material(90, 190, 120)};
     s.mesh.materials = {material(110, 110, 130, "plate.tga"), enamel};
     s.mesh.cameraCount = 1;
     s.mesh.lightCount = 1;
@@ -286,7 +286,7 @@ const int kRibbonSegments = 48;
 SceneFiles buildFlow() {
     SceneFiles s;
     s.stem = "flow";
-    s.mesh.materials = {material(200, 200, 220, "silk.tga"), material(30, 120, 130), material(130, 40, 120)};
+    s.mesh.materials = {material(200, 200, 220, "silk.tga"), material(50, 170, 180), material(180, 60, 170)};
     s.mesh.cameraCount = 1;
     s.mesh.lightCount = 1;
     setRange(s.anim);
@@ -300,7 +300,7 @@ SceneFiles buildFlow() {
             Vec centre{radius * std::cos(angle), radius * std::sin(angle), -320 + 640 * t + 40 * std::sin(4 * kPi * t + float(k))};
             Vec outward{std::cos(angle), std::sin(angle), 0};
             float twist = t * 4 * kPi + float(k);
-            Vec width = (outward * std::cos(twist) + Vec{0, 0, 1} * std::sin(twist)) * 20;
+            Vec width = (outward * std::cos(twist) + Vec{0, 0, 1} * std::sin(twist)) * 34;
             ribbon.addVertex(centre - width);
             ribbon.addVertex(centre + width);
         }
