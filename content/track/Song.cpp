@@ -99,23 +99,70 @@ const Note kThemeSoftNotes[] = {
     {104, 8, 69}, {112, 8, 67}, {120, 8, 76},
 };
 
+// Where an instrument group goes: straight into the mix and into the reverb and delay sends,
+// optionally dipped by the kick (the pump) and faded out over the outro.
+struct Route {
+    float dry, reverb, delay;
+    float duckDepth;  // 0: not ducked, 1: the full dip after every kick
+    bool fades;       // faded out over the outro
+};
+
+const Route kDrumRoute{1.0f, 0.12f, 0.0f, 0.0f, false};
+const Route kBassRoute{0.6f, 0.0f, 0.0f, 1.0f, true};
+const Route kPadRoute{0.8f, 0.5f, 0.0f, 1.0f, false};
+const Route kLeadRoute{1.0f, 0.6f, 0.45f, 0.0f, false};
+const Route kArpRoute{0.7f, 0.6f, 0.25f, 0.5f, true};
+const Route kFxRoute{1.0f, 0.5f, 0.0f, 0.0f, false};
+
+// The mix and its two sends. Kicks are all placed first, so the dip they cause is known when
+// the ducked instruments are added.
 class Mix {
 public:
-    explicit Mix(size_t frames)
-        : drums(frames), bass(frames), pads(frames), lead(frames), arp(frames), fx(frames), duck(frames, 1.0f) {}
+    explicit Mix(size_t frames) : out(frames), reverbSend(frames), delaySend(frames), duck(frames, 1.0f) {}
 
-    Stereo drums, bass, pads, lead, arp, fx;
-    std::vector<float> duck;  // gain on pads, bass and arp, dipped by every kick
+    Stereo out, reverbSend, delaySend;
+    std::vector<float> duck;  // gain after the kicks, 1 where no kick is near
 
     void kickAt(long at, float gain) {
         static const std::vector<float> sound = synth::kick(1.0f);
-        drums.addMono(sound, at, gain, 0.0f);
+        add(sound, at, gain, 0.0f, kDrumRoute);
         for (long i = 0; i < long(synth::kSampleRate) / 3; ++i) {
             long j = at + i;
             if (j < 0 || size_t(j) >= duck.size()) continue;
             float dip = 1 - 0.45f * std::exp(-float(i) / (0.09f * synth::kSampleRate));
             duck[size_t(j)] = std::min(duck[size_t(j)], dip);
         }
+    }
+
+    void add(const std::vector<float>& mono, long at, float gain, float pan, const Route& route) {
+        Stereo s(mono.size());
+        s.addMono(mono, 0, gain, pan);
+        add(s, at, 1.0f, route);
+    }
+
+    void add(const Stereo& sound, long at, float gain, const Route& route) {
+        for (size_t i = 0; i < sound.frames(); ++i) {
+            long j = at + long(i);
+            if (j < 0 || size_t(j) >= out.frames()) continue;
+            float g = gain * (1 - route.duckDepth * (1 - duck[size_t(j)]));
+            if (route.fades) g *= outroFade(j);
+            float l = sound.left[i] * g, r = sound.right[i] * g;
+            size_t k = size_t(j);
+            out.left[k] += l * route.dry;
+            out.right[k] += r * route.dry;
+            reverbSend.left[k] += l * route.reverb;
+            reverbSend.right[k] += r * route.reverb;
+            delaySend.left[k] += l * route.delay;
+            delaySend.right[k] += r * route.delay;
+        }
+    }
+
+private:
+    // 1 until bar 100, then down to 0 at the last bar.
+    static float outroFade(long at) {
+        static const long from = sampleAt(100, 0), to = sampleAt(kEndBar, 0);
+        if (at <= from) return 1.0f;
+        return std::max(0.0f, 1 - float(at - from) / float(to - from));
     }
 };
 
@@ -137,15 +184,15 @@ void renderDrums(Mix& mix, const Part& part, int bar, uint32_t& seed) {
         if (fillBar && part.snare == 2 && (step == 13 || step == 15)) snare = true;
         if (snare) {
             float gain = fillBar && step >= 12 ? 0.35f + 0.1f * float(step - 12) : 0.55f;
-            mix.drums.addMono(synth::snare(seed++, 1.0f), at, gain, 0.05f);
+            mix.add(synth::snare(seed++, 1.0f), at, gain, 0.05f, kDrumRoute);
         }
         if (part.hats == 1 && step % 4 == 2)
-            mix.drums.addMono(synth::hat(seed++, 0.03f), at, 0.35f, 0.3f);
+            mix.add(synth::hat(seed++, 0.03f), at, 0.35f, 0.3f, kDrumRoute);
         if (part.hats == 2) {
             float accent = step % 4 == 2 ? 0.36f : (step % 2 == 0 ? 0.16f : 0.22f);
-            mix.drums.addMono(synth::hat(seed++, 0.022f), at, accent, step % 2 ? 0.35f : 0.2f);
+            mix.add(synth::hat(seed++, 0.022f), at, accent, step % 2 ? 0.35f : 0.2f, kDrumRoute);
         }
-        if (part.openHats && step % 4 == 2) mix.drums.addMono(synth::hat(seed++, 0.12f), at, 0.2f, -0.3f);
+        if (part.openHats && step % 4 == 2) mix.add(synth::hat(seed++, 0.12f), at, 0.2f, -0.3f, kDrumRoute);
     }
 }
 
@@ -153,7 +200,7 @@ void renderBass(Mix& mix, const Part& part, int bar, const Chord& chord) {
     int root = chord.root - 24;  // A1 to E2 and so on
     if (root < 28) root += 12;
     auto note = [&](int step, int length, int pitch, float brightness, float gain) {
-        mix.bass.addMono(synth::bass(float(pitch), float(stepSeconds(length)) * 0.92f, brightness), sampleAt(bar, step), gain, 0.0f);
+        mix.add(synth::bass(float(pitch), float(stepSeconds(length)) * 0.92f, brightness), sampleAt(bar, step), gain, 0.0f, kBassRoute);
     };
     switch (part.bass) {
     case kDrone: note(0, 16, root, 0.1f, 0.6f); break;
@@ -179,7 +226,7 @@ void renderChords(Mix& mix, const Part& part, int bar, const Chord& chord, bool 
     float cutoff = float(part.padFrom + (part.padTo - part.padFrom) * x);
     float held = float(kBarSeconds) * (lastChord ? 2.5f : 1.0f);
     uint32_t seed = uint32_t(bar * 7 + 1);
-    for (int pitch : voicing(chord)) mix.pads.addStereo(synth::pad(float(pitch), held, cutoff, seed++), sampleAt(bar), 1.0f);
+    for (int pitch : voicing(chord)) mix.add(synth::pad(float(pitch), held, cutoff, seed++), sampleAt(bar), 1.0f, kPadRoute);
     if (part.arp) {
         std::vector<int> tones = voicing(chord);
         const int order[] = {0, 1, 2, 3, 2, 1, 3, 1};
@@ -188,7 +235,7 @@ void renderChords(Mix& mix, const Part& part, int bar, const Chord& chord, bool 
             int pitch = tones[size_t(order[(s / stride) % 8])] + 12;
             float brightness = 0.5f + 0.5f * float(std::sin(double(bar * 16 + s) * 0.13));
             float pan = (s / stride) % 2 ? 0.45f : -0.45f;
-            mix.arp.addMono(synth::pluck(float(pitch), brightness), sampleAt(bar, s), part.arp == 1 ? 0.35f : 0.28f, pan);
+            mix.add(synth::pluck(float(pitch), brightness), sampleAt(bar, s), part.arp == 1 ? 0.35f : 0.28f, pan, kArpRoute);
         }
     }
 }
@@ -196,8 +243,8 @@ void renderChords(Mix& mix, const Part& part, int bar, const Chord& chord, bool 
 void renderNotes(Mix& mix, int phraseBar, const Note* notes, size_t count, int transpose, float gain, float brightness) {
     for (size_t i = 0; i < count; ++i) {
         const Note& n = notes[i];
-        mix.lead.addMono(synth::lead(float(n.pitch + transpose), float(stepSeconds(n.length)) * 0.95f, brightness),
-                         sampleAt(phraseBar, n.step), gain, 0.0f);
+        mix.add(synth::lead(float(n.pitch + transpose), float(stepSeconds(n.length)) * 0.95f, brightness),
+                sampleAt(phraseBar, n.step), gain, 0.0f, kLeadRoute);
     }
 }
 
@@ -226,8 +273,8 @@ void renderLead(Mix& mix, const Part& part, int bar) {
             std::vector<int> tones = voicing(chord);
             for (int i = 0; i < 7; ++i) {
                 int pitch = tones[size_t(tone[i])] + 12 + (b % 4 == 3 && i >= 5 ? 2 : 0);
-                mix.lead.addMono(synth::lead(float(pitch), float(stepSeconds(lengths[i])) * 0.8f, 0.7f),
-                                 sampleAt(bar + b, steps[i]), 0.33f, 0.0f);
+                mix.add(synth::lead(float(pitch), float(stepSeconds(lengths[i])) * 0.8f, 0.7f), sampleAt(bar + b, steps[i]),
+                        0.33f, 0.0f, kLeadRoute);
             }
         }
         break;
@@ -253,61 +300,30 @@ Stereo render() {
     size_t frames = size_t(sampleAt(kEndBar)) + size_t(kTailSeconds * synth::kSampleRate);
     Mix mix(frames);
     uint32_t seed = 4242;
+    // Drums first: their kicks decide the dip of the ducked instruments.
     for (const Part& part : kParts) {
-        if (part.firstBar > 0) mix.drums.addMono(synth::crash(seed++), sampleAt(part.firstBar), 0.55f, -0.2f);
+        if (part.firstBar > 0) mix.add(synth::crash(seed++), sampleAt(part.firstBar), 0.55f, -0.2f, kDrumRoute);
         if (part.firstBar == 98) mix.kickAt(sampleAt(98), 1.0f);
-        if (part.riser) {
-            double from = part.endBar - 2;
-            mix.fx.addMono(synth::riser(float(2 * kBarSeconds), seed++), sampleAt(from), 0.35f, 0.0f);
-        }
+        for (int bar = part.firstBar; bar < part.endBar; ++bar) renderDrums(mix, part, bar, seed);
+    }
+    for (const Part& part : kParts) {
+        if (part.riser)
+            mix.add(synth::riser(float(2 * kBarSeconds), seed++), sampleAt(part.endBar - 2), 0.35f, 0.0f, kFxRoute);
         for (int bar = part.firstBar; bar < part.endBar; ++bar) {
             const Chord& chord = (*part.chords)[size_t((bar - part.firstBar) % 4)];
             bool lastChord = bar == kEndBar - 2;
             if (part.firstBar == 98 && bar == kEndBar - 1) continue;  // the last chord is held over it
             Part shaped = part;
             if (part.firstBar == 98 && bar >= kEndBar - 2) shaped.arp = 0;
-            renderDrums(mix, part, bar, seed);
             renderBass(mix, part, bar, chord);
-            renderChords(mix, shaped, bar, lastChord ? Chord{kAm} : chord, lastChord);
+            renderChords(mix, shaped, bar, lastChord ? kAm : chord, lastChord);
             renderLead(mix, part, bar);
         }
     }
-    // The outro fades over its last bars.
-    long fadeFrom = sampleAt(100), fadeTo = long(frames);
-    for (Stereo* bus : {&mix.arp, &mix.bass}) {
-        for (long i = fadeFrom; i < fadeTo; ++i) {
-            float k = 1 - float(i - fadeFrom) / float(sampleAt(kEndBar) - fadeFrom);
-            k = std::max(0.0f, k);
-            bus->left[size_t(i)] *= k;
-            bus->right[size_t(i)] *= k;
-        }
-    }
-    for (size_t i = 0; i < frames; ++i) {
-        float d = mix.duck[i];
-        mix.pads.left[i] *= d;
-        mix.pads.right[i] *= d;
-        mix.bass.left[i] *= d;
-        mix.bass.right[i] *= d;
-        mix.arp.left[i] *= 0.5f + 0.5f * d;
-        mix.arp.right[i] *= 0.5f + 0.5f * d;
-    }
-    Stereo reverbSend(frames), delaySend(frames);
-    reverbSend.addStereo(mix.pads, 0, 0.5f);
-    reverbSend.addStereo(mix.lead, 0, 0.6f);
-    reverbSend.addStereo(mix.arp, 0, 0.6f);
-    reverbSend.addStereo(mix.drums, 0, 0.12f);
-    reverbSend.addStereo(mix.fx, 0, 0.5f);
-    delaySend.addStereo(mix.lead, 0, 0.45f);
-    delaySend.addStereo(mix.arp, 0, 0.25f);
-    Stereo out(frames);
-    out.addStereo(mix.drums, 0, 1.0f);
-    out.addStereo(mix.bass, 0, 0.6f);
-    out.addStereo(mix.pads, 0, 0.8f);
-    out.addStereo(mix.lead, 0, 1.0f);
-    out.addStereo(mix.arp, 0, 0.7f);
-    out.addStereo(mix.fx, 0, 1.0f);
-    out.addStereo(synth::pingPong(delaySend, float(stepSeconds(3)), 0.4f), 0, 0.35f);
-    out.addStereo(synth::reverb(reverbSend, 0.86f, 0.3f), 0, 0.9f);
+    Stereo out = std::move(mix.out);
+    out.addStereo(synth::pingPong(mix.delaySend, float(stepSeconds(3)), 0.4f), 0, 0.35f);
+    mix.delaySend = Stereo();
+    out.addStereo(synth::reverb(mix.reverbSend, 0.86f, 0.3f), 0, 0.9f);
     return out;
 }
 
