@@ -63,7 +63,7 @@ void drawLabel(std::vector<uint8_t>* rgb, int width, int height, int x, int y, i
 }
 
 ContactSheet::ContactSheet(int frameWidth, int frameHeight)
-    : frameWidth_(frameWidth), frameHeight_(frameHeight),
+    : frameWidth_(frameWidth),
       factor_(std::max(1, (frameWidth + thumbnailTargetWidth - 1) / thumbnailTargetWidth)),
       thumbWidth_(std::max(1, frameWidth / factor_)), thumbHeight_(std::max(1, frameHeight / factor_)) {}
 

@@ -40,7 +40,7 @@ private:
 
     void shrink(const uint8_t* rgb, std::vector<uint8_t>* out) const;
 
-    int frameWidth_, frameHeight_, factor_, thumbWidth_, thumbHeight_;
+    int frameWidth_, factor_, thumbWidth_, thumbHeight_;
     int lastSegment_ = 0;
     Slot slots_[segmentCount + 1];  // by segment number; slot 0 unused
 };
