@@ -3,6 +3,7 @@
 // the material textures and their pool, the pictures, the dialog bitmap and the soundtrack.
 #include "anim/Animation.h"
 #include "anim/Keys.h"
+#include "content/track/Song.h"
 #include "content/track/Synth.h"
 #include "gfx/Picture.h"
 #include "gfx/TextureRegistry.h"
@@ -365,6 +366,19 @@ TEST_F(Soundtrack, IsStereo44kAboutFourMinutesUnclippedAtTargetLoudness) {
     EXPECT_LT(synth::peak(track->audio), 0.99f);
     double lufs = synth::integratedLoudness(track->audio);
     EXPECT_NEAR(lufs, -14.0, 1.0);
+}
+
+// Every cue of the show falls on the bar where a section of the piece begins.
+TEST(Arrangement, ASectionStartsOnTheBarNearestEveryCue) {
+    const double cues[] = {18.5, 36.8, 55.08, 90.5, 96, 114.6, 151.3, 187.7, 206, 224.7};
+    std::set<int> starts;
+    for (const song::Section& s : song::sections()) starts.insert(s.firstBar);
+    for (double t : cues) {
+        int bar = int(std::lround(t / song::kBarSeconds));
+        EXPECT_EQ(starts.count(bar), 1u) << "cue at " << t << " s, bar " << bar;
+    }
+    EXPECT_EQ(starts.size(), 11u) << "the ten cues and the start";
+    EXPECT_GT(song::endBar() * song::kBarSeconds, 225.4) << "the outro runs past the last cue";
 }
 
 // The arrangement follows the show: quiet intro before the first cue (bar 8), a break between
