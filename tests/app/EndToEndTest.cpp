@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -112,6 +115,30 @@ std::vector<std::string> visibleWindows(const std::string& name) {
     std::istringstream in(run("xdotool search --onlyvisible --name '^" + name + "$'"));
     for (std::string id; in >> id;) ids.push_back(id);
     return ids;
+}
+
+// How many different colours a window shows now (a sample grid of its client area).
+int distinctColours(const std::string& windowId) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0;
+    const Window window = static_cast<Window>(std::stoul(windowId));
+    XWindowAttributes attributes;
+    int count = 0;
+    if (XGetWindowAttributes(display, window, &attributes)) {
+        if (XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
+            std::vector<unsigned long> seen;
+            for (int y = 0; y < attributes.height; y += 8)
+                for (int x = 0; x < attributes.width; x += 8) {
+                    const unsigned long pixel = XGetPixel(image, x, y);
+                    if (std::find(seen.begin(), seen.end(), pixel) == seen.end()) seen.push_back(pixel);
+                }
+            count = static_cast<int>(seen.size());
+            XDestroyImage(image);
+        }
+    }
+    XCloseDisplay(display);
+    return count;
 }
 
 std::string readFile(const std::string& path) {
@@ -259,6 +286,9 @@ TEST_F(EndToEnd, WindowedModeGivesA640x480ClientAreaAndEscapeEndsWithZero) {
     // centre to the right and down by the frame.
     EXPECT_GE(g.x, screenWidth / 2 - 640 / 2);
     EXPECT_GT(g.y, screenHeight / 2 - 480 / 2);
+    // Frames reach the window: the show's pictures, not a cleared or empty client area.
+    int colours = 0;
+    EXPECT_TRUE(until(30, [&] { return (colours = distinctColours(window)) >= 16; })) << colours << " colours";
 
     activate(window);
     keys("Escape");
