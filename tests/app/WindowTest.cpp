@@ -4,6 +4,9 @@
 #include "tests/app/ShellFixture.h"
 #include "tests/support/GLContext.h"
 
+#include "app/Loop.h"
+#include "demo/Timeline.h"
+
 #include <GL/gl.h>
 
 #include <cmath>
@@ -257,6 +260,34 @@ TEST_F(ShellTest, SizeMessageResizesTheViewport) {
     GLfloat projection[16];
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
     expectLaunchProjection(projection, 640.0 / 480.0);
+}
+
+int timelineQuads = 0;
+int presentsSeen = 0;
+void countQuad(uint32_t, float, const Quad&, bool) { ++timelineQuads; }
+void countPresent() { ++presentsSeen; }
+
+// A minimised window skips the timeline but still flushes and presents; an active one draws
+// the timeline's frame before the present.
+TEST_F(ShellTest, MinimisedPassesSkipTheTimelineButStillPresent) {
+    TestGLContext gl(64, 64);
+    ASSERT_TRUE(gl.ok());
+    resetTimelineGlobals();
+    timelineDrawers.pictureQuad = countQuad;
+    timelineQuads = presentsSeen = 0;
+
+    windowActive = false;
+    EXPECT_TRUE(idlePass(countPresent));
+    EXPECT_EQ(timelineQuads, 0);
+    EXPECT_EQ(presentsSeen, 1);
+
+    windowActive = true;
+    EXPECT_TRUE(idlePass(countPresent));
+    EXPECT_GT(timelineQuads, 0);
+    EXPECT_EQ(presentsSeen, 2);
+
+    timelineDrawers = defaultTimelineDrawers;
+    resetTimelineGlobals();
 }
 
 // A start-up that leaves the GL state the way WinMain must not keep it.
