@@ -39,10 +39,10 @@ struct Dialog {
     int quiet = 0;  // > 0 while the procedure itself changes a control: no notification
 };
 
-void place(Dialog& d, GtkWidget* fixed, GtkWidget* widget, int x, int y, int w, int h) {
+// Puts a control at its position and size in dialog units.
+void place(GtkWidget* fixed, GtkWidget* widget, int x, int y, int w, int h) {
     gtk_widget_set_size_request(widget, dluX(w), dluY(h));
     gtk_fixed_put(GTK_FIXED(fixed), widget, dluX(x), dluY(y));
-    (void)d;
 }
 
 void notify(Dialog& d, int id) {
@@ -155,9 +155,9 @@ intptr_t dialogBox(int, DialogProc proc) {
     gtk_container_add(GTK_CONTAINER(d.window), fixed);
 
     // Frames first, so the controls they surround are drawn over them.
-    place(d, fixed, groupBox("Resolution:"), 202, 43, 121, 74);
-    place(d, fixed, groupBox(nullptr), 202, 11, 121, 22);
-    place(d, fixed, groupBox(nullptr), 201, 128, 121, 22);
+    place(fixed, groupBox("Resolution:"), 202, 43, 121, 74);
+    place(fixed, groupBox(nullptr), 202, 11, 121, 22);
+    place(fixed, groupBox(nullptr), 201, 128, 121, 22);
     // The picture control takes the size of its bitmap, as a Win32 bitmap static does.
     gtk_fixed_put(GTK_FIXED(fixed), picture(), dluX(14), dluY(14));
 
@@ -169,13 +169,13 @@ intptr_t dialogBox(int, DialogProc proc) {
     GtkWidget* r640 = gtk_radio_button_new_with_mnemonic(nullptr, "_640x480");
     GtkWidget* r800 = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(r640), "_800x600");
     GtkWidget* r1024 = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(r640), "_1024x768");
-    place(d, fixed, begin, 277, 159, 43, 15);
-    place(d, fixed, abort, 203, 159, 46, 15);
-    place(d, fixed, windowed, 207, 19, 72, 10);
-    place(d, fixed, noSound, 208, 137, 48, 10);
-    place(d, fixed, r640, 207, 59, 43, 10);
-    place(d, fixed, r800, 207, 77, 43, 10);
-    place(d, fixed, r1024, 208, 95, 47, 10);
+    place(fixed, begin, 277, 159, 43, 15);
+    place(fixed, abort, 203, 159, 46, 15);
+    place(fixed, windowed, 207, 19, 72, 10);
+    place(fixed, noSound, 208, 137, 48, 10);
+    place(fixed, r640, 207, 59, 43, 10);
+    place(fixed, r800, 207, 77, 43, 10);
+    place(fixed, r1024, 208, 95, 47, 10);
     d.controls = {{1, begin}, {1007, abort}, {1010, windowed}, {1011, noSound},
                   {1000, r640}, {1001, r800}, {1003, r1024}};
 
