@@ -81,7 +81,7 @@ private:
 int32_t MeshLoader::load() {
     char magic[12];
     if (!in_.bytes(magic, sizeof magic) || std::memcmp(magic, "_vorlinmesh", 12) != 0) {
-        std::perror("This is not a valid mesh file\n");
+        reportError("This is not a valid mesh file\n", EINVAL);
         return 1;
     }
     int16_t reserved, materialCount;
