@@ -1,4 +1,4 @@
-// Terminal progress bar: frames done, frames per second, time left.
+// Progress of a capture: frames done, frames per second, time left.
 #include "tools/capture/Progress.h"
 
 #include <cinttypes>
@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 ProgressBar::ProgressBar(int64_t totalFrames)
-    : total_(totalFrames), visible_(isatty(STDERR_FILENO) == 1), started_(Clock::now()),
+    : total_(totalFrames), terminal_(isatty(STDERR_FILENO) == 1), started_(Clock::now()),
       lastDrawn_(started_) {}
 
 void ProgressBar::update(int64_t done) {
-    if (!visible_) return;
     const Clock::time_point now = Clock::now();
-    if (done < total_ && now - lastDrawn_ < std::chrono::milliseconds(200)) return;
+    const Clock::duration every = terminal_ ? std::chrono::milliseconds(200) : std::chrono::seconds(30);
+    if (now - lastDrawn_ < every && (done < total_ || !terminal_)) return;
     lastDrawn_ = now;
 
     const double elapsed = std::chrono::duration<double>(now - started_).count();
@@ -28,13 +28,17 @@ void ProgressBar::update(int64_t done) {
         const int64_t seconds = static_cast<int64_t>(static_cast<double>(total_ - done) / fps + 0.5);
         std::snprintf(left, sizeof left, "%" PRId64 ":%02d", seconds / 60, static_cast<int>(seconds % 60));
     }
-    std::fprintf(stderr, "\r[%s] %" PRId64 "/%" PRId64 " frames  %.1f fps  %s left \x1b[K", bar, done,
-                 total_, fps, left);
+    if (terminal_)
+        std::fprintf(stderr, "\r[%s] %" PRId64 "/%" PRId64 " frames  %.1f fps  %s left \x1b[K", bar, done,
+                     total_, fps, left);
+    else
+        std::fprintf(stderr, "vesperine-capture: %" PRId64 "/%" PRId64 " frames, %.1f fps, %s left\n", done,
+                     total_, fps, left);
     std::fflush(stderr);
 }
 
 void ProgressBar::finish() {
-    if (!visible_) return;
+    if (!terminal_) return;
     std::fprintf(stderr, "\r\x1b[K");
     std::fflush(stderr);
 }

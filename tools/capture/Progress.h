@@ -1,4 +1,5 @@
-// The progress bar of a long capture, on standard error when that is a terminal.
+// Progress of a long capture on standard error: a bar redrawn in place on a terminal, or a
+// plain line every half minute when standard error is a file or a pipe (logs of long runs).
 #pragma once
 
 #include <chrono>
@@ -6,9 +7,8 @@
 
 class ProgressBar {
 public:
-    // Shows nothing unless standard error is a terminal.
     explicit ProgressBar(int64_t totalFrames);
-    // Frames done so far; redraws at most a few times a second.
+    // Frames done so far; redraws at most a few times a second (on a terminal).
     void update(int64_t framesDone);
     // Clears the bar's line.
     void finish();
@@ -16,6 +16,6 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     int64_t total_;
-    bool visible_;
+    bool terminal_;
     Clock::time_point started_, lastDrawn_;
 };
