@@ -295,6 +295,22 @@ TEST(Pictures, DialogBitmapIs256By256At24Bits) {
     EXPECT_EQ(size, 54 + 256 * 256 * 3);
 }
 
+// The program icon: a Windows icon file with its three sizes, each a 32-bit image.
+TEST(Pictures, IconHoldsThreeSizes) {
+    FILE* f = std::fopen((kDataDir + "/res/vesperine.ico").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char h[6 + 3 * 16] = {};
+    ASSERT_EQ(std::fread(h, 1, sizeof h, f), sizeof h);
+    std::fclose(f);
+    EXPECT_EQ(h[2], 1) << "icon, not cursor";
+    ASSERT_EQ(h[4], 3);
+    const int sizes[] = {48, 32, 16};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(h[6 + 16 * i], sizes[i]);
+        EXPECT_EQ(h[6 + 16 * i + 6], 32) << "bits per pixel";
+    }
+}
+
 // ---- Soundtrack ------------------------------------------------------------------------------
 
 struct Decoded {
