@@ -1,6 +1,6 @@
 // The soundtrack's arrangement. A minor, 105 BPM. Each section says which instruments play and
-// how; the render walks the bars, writes the notes into one bus per instrument group, then
-// mixes the buses with reverb and delay sends and a kick-driven duck on the pads and bass.
+// how; the render walks the bars and routes every note into the mix and its reverb and delay
+// sends, with the pads, bass and arpeggios ducked under the kick.
 #include "content/track/Song.h"
 
 #include <algorithm>
