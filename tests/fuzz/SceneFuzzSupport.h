@@ -22,9 +22,13 @@ inline void quietReaders() {
 
 // A file name of this process: in /dev/shm where there is one (each input is written once and
 // read once, so memory beats the disk), else in the working directory.
+// The file is removed when the process exits.
 inline std::string scratchName(const char* stem) {
+    static std::string path;
     const std::string name = std::string(stem) + "-" + std::to_string(static_cast<long>(getpid())) + ".qzt";
-    return access("/dev/shm", W_OK) == 0 ? "/dev/shm/" + name : name;
+    path = access("/dev/shm", W_OK) == 0 ? "/dev/shm/" + name : name;
+    std::atexit([] { std::remove(path.c_str()); });
+    return path;
 }
 
 inline void writeScratch(const std::string& name, const unsigned char* data, size_t size) {
