@@ -19,7 +19,10 @@ TestGLContext::TestGLContext(int width, int height) : width_(width), height_(hei
 }
 
 TestGLContext::~TestGLContext() {
-    if (context_) OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
+    if (!context_) return;
+    // Mesa must finish queued drawing before its context goes away.
+    glFinish();
+    OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
 }
 
 std::vector<uint8_t> TestGLContext::readPixels() const {
