@@ -61,17 +61,6 @@ void releaseCameraLists(Camera& c) {
     c.fovCount = c.positionKeyCount = c.targetKeyCount = 0;
 }
 
-class FileCloser {
-public:
-    explicit FileCloser(FILE* f) : f_(f) {}
-    ~FileCloser() { std::fclose(f_); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    FILE* f_;
-};
-
 }  // namespace
 
 Animation::~Animation() { release(); }

@@ -20,6 +20,18 @@ void reportUnexpectedEnd(FILE* file);
 // "Corrupted file" with EINVAL: a count, index or name outside the format.
 void reportCorrupted();
 
+// Closes a file on every return of the reader that opened it.
+class FileCloser {
+public:
+    explicit FileCloser(FILE* f) : f_(f) {}
+    ~FileCloser() { std::fclose(f_); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    FILE* f_;
+};
+
 class BinaryReader {
 public:
     explicit BinaryReader(FILE* file) : file_(file) {}

@@ -40,17 +40,6 @@ char* copyString(const char* s, size_t length) {
     return copy;
 }
 
-class FileCloser {
-public:
-    explicit FileCloser(FILE* f) : f_(f) {}
-    ~FileCloser() { std::fclose(f_); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    FILE* f_;
-};
-
 class MeshLoader {
 public:
     MeshLoader(Scene& scene, FILE* file) : scene_(scene), in_(file) {}
