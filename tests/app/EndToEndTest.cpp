@@ -3,13 +3,12 @@
 // closing to end, message boxes answered. Each test gets its own X server on a free display
 // with openbox managing focus and full screen.
 #include "tests/support/TempDir.h"
+#include "tests/support/XSession.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,125 +20,19 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 namespace {
 
 const char* const title = "Tarnquil : Vesperine";
 const int screenWidth = 1024, screenHeight = 768;
 
-// Starts argv with stdout and stderr into `output` (when given); returns the child's pid.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& output = "", int keepFd = -1) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    setpgid(0, 0);
-    if (!output.empty()) {
-        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
-        dup2(fd, 2);
-    } else {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-    }
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keepFd) close(fd);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// Waits for the child to end; the exit code, or -1 on a timeout or a signal.
-int waitExit(pid_t pid, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    for (;;) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (r < 0 || Clock::now() >= end) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-void stop(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
-}
-
-// A command's standard output (DISPLAY is the test's own X server).
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
-
-Geometry geometry(const std::string& windowId) {
-    Geometry g;
-    std::istringstream in(run(windowId == "root" ? "xwininfo -root" : "xwininfo -id " + windowId));
-    std::string line;
-    while (std::getline(in, line)) {
-        auto value = [&](const char* key, int* out) {
-            const size_t at = line.find(key);
-            if (at != std::string::npos) *out = std::atoi(line.c_str() + at + std::strlen(key));
-        };
-        value("Absolute upper-left X:", &g.x);
-        value("Absolute upper-left Y:", &g.y);
-        value("Width:", &g.width);
-        value("Height:", &g.height);
-    }
-    return g;
-}
-
-std::vector<std::string> visibleWindows(const std::string& name) {
-    std::vector<std::string> ids;
-    std::istringstream in(run("xdotool search --onlyvisible --name '^" + name + "$'"));
-    for (std::string id; in >> id;) ids.push_back(id);
-    return ids;
-}
-
-// How many different colours a window shows now (a sample grid of its client area).
-int distinctColours(const std::string& windowId) {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return 0;
-    const Window window = static_cast<Window>(std::stoul(windowId));
-    XWindowAttributes attributes;
-    int count = 0;
-    if (XGetWindowAttributes(display, window, &attributes)) {
-        if (XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
-            std::vector<unsigned long> seen;
-            for (int y = 0; y < attributes.height; y += 8)
-                for (int x = 0; x < attributes.width; x += 8) {
-                    const unsigned long pixel = XGetPixel(image, x, y);
-                    if (std::find(seen.begin(), seen.end(), pixel) == seen.end()) seen.push_back(pixel);
-                }
-            count = static_cast<int>(seen.size());
-            XDestroyImage(image);
-        }
-    }
-    XCloseDisplay(display);
-    return count;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -154,40 +47,13 @@ protected:
         const fs::path bin = fs::path(VESPERINE_PROGRAM).parent_path();
         for (const char* needed : {"data/track.mp3", "data/amorp.qzt", "res/dialog.bmp"})
             if (!fs::exists(bin / needed)) GTEST_SKIP() << "the generated show is not built: no " << (bin / needed);
-
-        // Xvfb picks a free display and writes its number to the pipe.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                       std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24", "-nolisten", "tcp",
-                       "-noreset"},
-                      "", fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < end && number.find('\n') == std::string::npos) {
-            if (poll(&p, 1, 100) > 0) {
-                char c;
-                if (read(fds[0], &c, 1) != 1) break;
-                number += c;
-            }
-        }
-        close(fds[0]);
-        ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-        display_ = ":" + number.substr(0, number.find('\n'));
-        setenv("DISPLAY", display_.c_str(), 1);
-
-        wm_ = spawn({"openbox", "--sm-disable"});
-        // The window manager is up once it owns the screen's selection.
-        ASSERT_TRUE(until(10, [] { return run("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; }))
-            << "openbox did not start";
+        // A server of this test's own, with openbox managing focus and full screen.
+        ASSERT_TRUE(x_.start(screenWidth, screenHeight, true)) << x_.error();
     }
 
     void TearDown() override {
-        stop(demo_);
-        stop(wm_);
-        stop(xvfb_);
+        stopChild(demo_);
+        x_.stop();
     }
 
     template <class Condition>
@@ -204,9 +70,11 @@ protected:
     // for the dialog; returns the dialog's window id.
     std::string startToDialog() {
         ScopedWorkingDirectory elsewhere(start_.path());
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to look for
-        demo_ = spawn({VESPERINE_PROGRAM}, log_);
+        ChildOptions options;
+        options.environment = {x_.displayEntry(), "SDL_AUDIODRIVER=dummy",
+                               "NO_AT_BRIDGE=1"};  // no accessibility bus to look for
+        options.stdoutPath = options.stderrPath = log_;
+        demo_ = spawnChild({VESPERINE_PROGRAM}, options);
         std::string dialog;
         until(30, [&] {
             const auto ids = visibleWindows(title);
@@ -217,8 +85,52 @@ protected:
         return dialog;
     }
 
-    static void activate(const std::string& window) { run("xdotool windowactivate --sync " + window); }
-    static void keys(const std::string& names) { run("xdotool key --delay 60 " + names); }
+    std::vector<std::string> visibleWindows(const std::string& name) const { return findWindows(x_, name, true); }
+    void activate(const std::string& window) const { focusWindow(x_, window); }
+    void keys(const std::string& names) const { typeKeys(x_, "", names); }
+
+    // Where a window's client area is on the screen ("root": the screen itself), by xwininfo.
+    Geometry geometry(const std::string& windowId) const {
+        Geometry g;
+        std::istringstream in(x_.run(windowId == "root" ? std::vector<std::string>{"xwininfo", "-root"}
+                                                        : std::vector<std::string>{"xwininfo", "-id", windowId}));
+        std::string line;
+        while (std::getline(in, line)) {
+            auto value = [&](const char* key, int* out) {
+                const size_t at = line.find(key);
+                if (at != std::string::npos) *out = std::atoi(line.c_str() + at + std::strlen(key));
+            };
+            value("Absolute upper-left X:", &g.x);
+            value("Absolute upper-left Y:", &g.y);
+            value("Width:", &g.width);
+            value("Height:", &g.height);
+        }
+        return g;
+    }
+
+    // How many different colours a window shows now (a sample grid of its client area).
+    int distinctColours(const std::string& windowId) const {
+        Display* display = XOpenDisplay(x_.display().c_str());
+        if (!display) return 0;
+        const Window window = static_cast<Window>(std::stoul(windowId));
+        XWindowAttributes attributes;
+        int count = 0;
+        if (XGetWindowAttributes(display, window, &attributes)) {
+            if (XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap)) {
+                std::vector<unsigned long> seen;
+                for (int y = 0; y < attributes.height; y += 8)
+                    for (int x = 0; x < attributes.width; x += 8) {
+                        const unsigned long pixel = XGetPixel(image, x, y);
+                        if (std::find(seen.begin(), seen.end(), pixel) == seen.end()) seen.push_back(pixel);
+                    }
+                count = static_cast<int>(seen.size());
+                XDestroyImage(image);
+            }
+        }
+        XCloseDisplay(display);
+        return count;
+    }
 
     // The demo window: a visible window with the title that is not the dialog.
     std::string waitDemoWindow(const std::string& dialog) {
@@ -232,17 +144,18 @@ protected:
     }
 
     int waitDemoExit(double seconds = 30) {
-        const int code = waitExit(demo_, seconds);
+        const int code = waitChild(demo_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::duration<double>(seconds)));
         if (code != -1) demo_ = -1;
         return code;
     }
 
     std::string output() const { return readFile(log_); }
 
+    XServer x_;
     TempDir start_;
     std::string log_ = start_.file("vesperine.log");
-    std::string display_;
-    pid_t xvfb_ = -1, wm_ = -1, demo_ = -1;
+    pid_t demo_ = -1;
 };
 
 TEST_F(EndToEnd, EscapeInTheDialogDoesNothingAndAbortMissionExitsWithoutAWindow) {
@@ -257,7 +170,7 @@ TEST_F(EndToEnd, EscapeInTheDialogDoesNothingAndAbortMissionExitsWithoutAWindow)
     int code = -1;
     until(20, [&] {
         for (const std::string& id : visibleWindows(title)) otherWindow = otherWindow || id != dialog;
-        code = waitExit(demo_, 0);
+        code = waitChild(demo_, 0ms);
         return code != -1;
     });
     if (code != -1) demo_ = -1;
@@ -317,7 +230,7 @@ TEST_F(EndToEnd, FullScreenAtASizeTheDisplayCannotGiveShowsTheBoxAndExitsWithZer
     std::vector<std::string> boxes;
     ASSERT_TRUE(until(60, [&] { return !(boxes = visibleWindows("ERROR")).empty(); })) << output();
     EXPECT_NE(output().find("ERROR: Program Will Now Close."), std::string::npos) << output();
-    EXPECT_TRUE(waitExit(demo_, 0.3) == -1) << "the box waits for an answer";
+    EXPECT_TRUE(waitChild(demo_, 300ms) == -1) << "the box waits for an answer";
     // No window was made: no fallback to a normal window.
     for (const std::string& id : visibleWindows(title)) EXPECT_EQ(id, dialog);
 

@@ -4,27 +4,21 @@
 // reaches SDL's disk audio driver from its start.
 #include "tests/music/Mp3Fixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XSession.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -33,119 +27,37 @@ namespace {
 
 const char* const title = "Tarnquil : Vesperine";
 
-// Starts a child with extra environment entries, standard error into a file.
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-            const std::string& errorFile) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const std::string& entry : environment) putenv(strdup(entry.c_str()));
-    const int null = open("/dev/null", O_RDWR);
-    const int err = errorFile.empty() ? null : open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(err, 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// Waits for a child; its exit status, or -1 when it is still running after `timeout`.
-int waitFor(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > deadline) return -1;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// One Xvfb server for the whole suite, on a display number nobody uses.
-class XServer {
-public:
-    bool start() {
-        for (int n = 70 + getpid() % 100; n < 400; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(lock) || fs::exists(socket)) continue;
-            display_ = ":" + std::to_string(n);
-            pid_ = spawn({"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, "");
-            for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
-            if (fs::exists(socket)) return true;
-            stop();
-        }
-        return false;
-    }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitFor(pid_, 5000ms);
-            pid_ = -1;
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-XServer xserver;
-
-// Runs xdotool on the test display and returns what it printed.
-std::string xdotool(const std::string& arguments) {
-    const std::string command = "DISPLAY=" + xserver.display() + " xdotool " + arguments + " 2>/dev/null";
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        pclose(pipe);
-    }
-    return out;
-}
-
-// The ids of the windows whose title is exactly `name`.
-std::set<std::string> windowsNamed(const std::string& name) {
-    std::istringstream ids(xdotool("search --name '^" + name + "$'"));
-    std::set<std::string> found;
-    for (std::string id; ids >> id;) found.insert(id);
-    return found;
-}
-
-// Focuses a window and types keys into it, as the viewer would.
-void type(const std::string& window, const std::string& keys) {
-    xdotool("windowfocus --sync " + window);
-    std::this_thread::sleep_for(150ms);
-    xdotool("key --clearmodifiers " + keys);
-    std::this_thread::sleep_for(150ms);
-}
-
 class MusicInTheProgram : public ::testing::Test {
 protected:
+    // One Xvfb server for the suite (each test case runs in a process of its own under CTest, so
+    // this is still one per test), without a window manager.
     static void SetUpTestSuite() {
-        if (fs::exists(VESPERINE_PROGRAM) && fs::exists(std::string(VESPERINE_DATA) + "/data/track.mp3"))
-            started_ = xserver.start();
+        if (!fs::exists(VESPERINE_PROGRAM) || !fs::exists(std::string(VESPERINE_DATA) + "/data/track.mp3")) return;
+        xserver_ = std::make_unique<XServer>();
+        if (!xserver_->start(1280, 1024, false)) xserverError_ = xserver_->error();
     }
-    static void TearDownTestSuite() { xserver.stop(); }
+    static void TearDownTestSuite() { xserver_.reset(); }
 
     void SetUp() override {
         if (!fs::exists(VESPERINE_PROGRAM) || !fs::exists(std::string(VESPERINE_DATA) + "/data/track.mp3"))
             GTEST_SKIP() << "the program or its generated data is not built";
-        ASSERT_TRUE(started_) << "Xvfb did not start";
+        ASSERT_TRUE(xserver_ && xserverError_.empty()) << xserverError_;
     }
-    void TearDown() override {
-        if (pid_ > 0 && waitFor(pid_, 0ms) == -1) {
-            kill(pid_, SIGKILL);
-            waitFor(pid_, 5000ms);
-        }
+    void TearDown() override { stopChild(pid_); }
+
+    // The ids of the windows whose title is exactly `name`.
+    static std::set<std::string> windowsNamed(const std::string& name) {
+        const std::vector<std::string> ids = findWindows(*xserver_, name, false);
+        return std::set<std::string>(ids.begin(), ids.end());
     }
+
+    // Focuses a window and types keys into it, as the viewer would.
+    static void type(const std::string& window, const std::string& keys) { typeKeys(*xserver_, window, keys); }
 
     // Lays out a copy of the program with the generated data beside it (the program reads its
     // data from its own folder); `withTrack` false leaves data/track.mp3 out.
@@ -161,10 +73,11 @@ protected:
 
     // Starts the program and returns the id of its start-up dialog once it shows.
     std::string start(const std::string& audioDriver) {
-        pid_ = spawn({dir_.file("vesperine")},
-                     {"DISPLAY=" + xserver.display(), "SDL_AUDIODRIVER=" + audioDriver,
-                      "SDL_DISKAUDIOFILE=" + audioFile(), "NO_AT_BRIDGE=1"},
-                     errors());
+        ChildOptions options;
+        options.environment = {xserver_->displayEntry(), "SDL_AUDIODRIVER=" + audioDriver,
+                               "SDL_DISKAUDIOFILE=" + audioFile(), "NO_AT_BRIDGE=1"};
+        options.stderrPath = errors();
+        pid_ = spawnChild({dir_.file("vesperine")}, options);
         const std::string dialog = waitForNewWindow(title, {}, 20s);
         dialogs_ = {dialog};
         return dialog;
@@ -174,7 +87,7 @@ protected:
     std::string waitForNewWindow(const std::string& name, const std::set<std::string>& known,
                                  std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline && waitFor(pid_, 0ms) == -1) {
+        while (std::chrono::steady_clock::now() < deadline && waitChild(pid_, 0ms) == -1) {
             for (const std::string& id : windowsNamed(name))
                 if (!known.count(id)) return id;
             std::this_thread::sleep_for(100ms);
@@ -191,10 +104,12 @@ protected:
     TempDir dir_;
     pid_t pid_ = -1;
     std::set<std::string> dialogs_;
-    static bool started_;
+    static std::unique_ptr<XServer> xserver_;
+    static std::string xserverError_;
 };
 
-bool MusicInTheProgram::started_ = false;
+std::unique_ptr<XServer> MusicInTheProgram::xserver_;
+std::string MusicInTheProgram::xserverError_;
 
 TEST_F(MusicInTheProgram, MissingTrackShowsFileNotFoundAndExitsOneWithoutAWindow) {
     layOut(false);
@@ -205,7 +120,7 @@ TEST_F(MusicInTheProgram, MissingTrackShowsFileNotFoundAndExitsOneWithoutAWindow
     // Watch every window titled like the demo until the error box shows: only the dialog may.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     std::string box;
-    while (box.empty() && std::chrono::steady_clock::now() < deadline && waitFor(pid_, 0ms) == -1) {
+    while (box.empty() && std::chrono::steady_clock::now() < deadline && waitChild(pid_, 0ms) == -1) {
         for (const std::string& id : windowsNamed(title))
             EXPECT_TRUE(dialogs_.count(id)) << "a demo window was created";
         const std::set<std::string> boxes = windowsNamed("Error");
@@ -217,7 +132,7 @@ TEST_F(MusicInTheProgram, MissingTrackShowsFileNotFoundAndExitsOneWithoutAWindow
     EXPECT_TRUE(windowsNamed(title).empty()) << "a window is up behind the error box";
 
     type(box, "Return");  // OK
-    EXPECT_EQ(waitFor(pid_, 10000ms), 1);
+    EXPECT_EQ(waitChild(pid_, 10000ms), 1);
     EXPECT_FALSE(fs::exists(audioFile()) && readFile(audioFile()).find_first_not_of('\0') != std::string::npos)
         << "nothing was played";
 }
@@ -231,11 +146,11 @@ TEST_F(MusicInTheProgram, AudioDeviceThatCannotOpenLeavesTheDemoRunningSilent) {
     const std::string demo = waitForDemoWindow();
     ASSERT_FALSE(demo.empty()) << readFile(errors());
     std::this_thread::sleep_for(2s);
-    EXPECT_EQ(waitFor(pid_, 0ms), -1) << "the demo stopped; stderr:\n" << readFile(errors());
+    EXPECT_EQ(waitChild(pid_, 0ms), -1) << "the demo stopped; stderr:\n" << readFile(errors());
     EXPECT_TRUE(windowsNamed("Error").empty()) << readFile(errors());
 
     type(demo, "Escape");
-    EXPECT_EQ(waitFor(pid_, 10000ms), 0) << readFile(errors());
+    EXPECT_EQ(waitChild(pid_, 10000ms), 0) << readFile(errors());
 }
 
 TEST_F(MusicInTheProgram, NoSoundRunsSilentWithoutTouchingTheSoundtrack) {
@@ -247,11 +162,11 @@ TEST_F(MusicInTheProgram, NoSoundRunsSilentWithoutTouchingTheSoundtrack) {
     const std::string demo = waitForDemoWindow();
     ASSERT_FALSE(demo.empty()) << readFile(errors());
     std::this_thread::sleep_for(2s);
-    EXPECT_EQ(waitFor(pid_, 0ms), -1) << "the demo stopped; stderr:\n" << readFile(errors());
+    EXPECT_EQ(waitChild(pid_, 0ms), -1) << "the demo stopped; stderr:\n" << readFile(errors());
     EXPECT_TRUE(windowsNamed("Error").empty()) << readFile(errors());
 
     type(demo, "Escape");
-    EXPECT_EQ(waitFor(pid_, 10000ms), 0) << readFile(errors());
+    EXPECT_EQ(waitChild(pid_, 10000ms), 0) << readFile(errors());
     EXPECT_FALSE(fs::exists(audioFile())) << "the audio output was opened";
 }
 
@@ -265,7 +180,7 @@ TEST_F(MusicInTheProgram, SoundOnPlaysTheTrackFromItsStart) {
     ASSERT_FALSE(demo.empty()) << readFile(errors());
     std::this_thread::sleep_for(3s);
     type(demo, "Escape");
-    EXPECT_EQ(waitFor(pid_, 10000ms), 0) << readFile(errors());
+    EXPECT_EQ(waitChild(pid_, 10000ms), 0) << readFile(errors());
 
     const std::string bytes = readFile(audioFile());
     std::vector<int16_t> played(bytes.size() / 2);
