@@ -44,7 +44,8 @@ struct Dialog {
 };
 
 struct State {
-    int screenWidth = 1024, screenHeight = 768;
+    int screenWidth = 1024, screenHeight = 768;    // the current mode
+    int desktopWidth = 1024, desktopHeight = 768;  // the saved mode a restore goes back to
     std::set<std::pair<int, int>> modes;
     bool modeChanged = false;
     bool cursorShown = true;
@@ -113,8 +114,8 @@ void reset() {
 
 void setDisplay(int width, int height, std::vector<std::pair<int, int>> extraModes) {
     State& s = state();
-    s.screenWidth = width;
-    s.screenHeight = height;
+    s.screenWidth = s.desktopWidth = width;
+    s.screenHeight = s.desktopHeight = height;
     s.modes = std::set<std::pair<int, int>>(extraModes.begin(), extraModes.end());
 }
 
@@ -204,10 +205,8 @@ bool changeDisplayMode(int width, int height, int colorBits) {
     State& s = state();
     logCall("changeDisplayMode " + std::to_string(width) + "x" + std::to_string(height) + "x" +
             std::to_string(colorBits));
-    const bool desktop = width == s.screenWidth && height == s.screenHeight;
+    const bool desktop = width == s.desktopWidth && height == s.desktopHeight;
     if (fails("changeDisplayMode") || (!desktop && !s.modes.count({width, height}))) return false;
-    // The desktop mode is kept as the mode to restore; the screen takes the new size.
-    s.modes.insert({s.screenWidth, s.screenHeight});
     s.screenWidth = width;
     s.screenHeight = height;
     s.modeChanged = true;
@@ -215,8 +214,11 @@ bool changeDisplayMode(int width, int height, int colorBits) {
 }
 
 void restoreDisplayMode() {
+    State& s = state();
     logCall("restoreDisplayMode");
-    state().modeChanged = false;
+    s.screenWidth = s.desktopWidth;
+    s.screenHeight = s.desktopHeight;
+    s.modeChanged = false;
 }
 
 void showCursor(bool show) {

@@ -146,6 +146,11 @@ TEST_F(ShellTest, FullScreenStepsInOrderThenTeardownInOrder) {
     EXPECT_EQ(windowHandle, nullptr);
     EXPECT_EQ(deviceContext, nullptr);
     EXPECT_EQ(renderingContext, nullptr);
+    // The screen is back at the desktop's size.
+    int screenW = 0, screenH = 0;
+    screenSize(&screenW, &screenH);
+    EXPECT_EQ(screenW, 1280);
+    EXPECT_EQ(screenH, 1024);
 }
 
 TEST_F(ShellTest, NormalWindowPlacesItsFrameCornerWhereACentredClientWouldBegin) {
