@@ -4,12 +4,13 @@
 // start-up dialog follows a script. Everything succeeds unless a test asks a call to fail.
 #include "app/headless/Headless.h"
 
+#include "app/MessageQueue.h"
+
 #include <GL/gl.h>
 #include <GL/osmesa.h>
 
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -61,9 +62,7 @@ struct State {
     GLContext* current = nullptr;
     std::vector<uint8_t> presented;
 
-    std::deque<platform::Message> queue;
-    bool quitPosted = false;
-    int quitCode = 0;
+    platform::MessageQueue queue;
     std::function<void()> peekHook, swapHook;
     platform::Result defResult = 0;
 
@@ -128,7 +127,7 @@ const std::vector<MessageBoxRecord>& messageBoxes() { return state().boxes; }
 void postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::Handle window) {
     State& s = state();
     if (!window && !s.windows.empty()) window = s.windows.back().get();
-    s.queue.push_back(platform::Message{window, message, wParam, lParam});
+    s.queue.post(platform::Message{window, message, wParam, lParam});
 }
 
 void onPeek(std::function<void()> hook) { state().peekHook = std::move(hook); }
@@ -265,8 +264,7 @@ bool destroyWindow(Handle window) {
     Window* w = liveWindow(window);
     if (fails("destroyWindow") || !w) return false;
     s.liveWindows.erase(w);
-    for (auto it = s.queue.begin(); it != s.queue.end();)
-        it = it->window == w ? s.queue.erase(it) : it + 1;
+    s.queue.dropWindow(w);
     return true;
 }
 
@@ -374,18 +372,7 @@ bool swapBuffers(Handle deviceContext) {
 bool peekMessage(Message* message) {
     State& s = state();
     if (s.peekHook) s.peekHook();
-    if (!s.queue.empty()) {
-        *message = s.queue.front();
-        s.queue.pop_front();
-        return true;
-    }
-    // As on Win32, the quit message comes only once nothing else is pending.
-    if (s.quitPosted) {
-        s.quitPosted = false;
-        *message = Message{nullptr, WM_QUIT, static_cast<uintptr_t>(s.quitCode), 0};
-        return true;
-    }
-    return false;
+    return s.queue.take(message);
 }
 
 void translateMessage(const Message&) {}
@@ -403,8 +390,7 @@ Result defWindowProc(Handle, uint32_t message, uintptr_t wParam, intptr_t) {
 
 void postQuitMessage(int exitCode) {
     logCall("postQuitMessage " + std::to_string(exitCode));
-    state().quitPosted = true;
-    state().quitCode = exitCode;
+    state().queue.postQuit(exitCode);
 }
 
 int messageBox(Handle owner, const char* text, const char* caption, uint32_t flags) {

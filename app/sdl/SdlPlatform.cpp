@@ -2,6 +2,7 @@
 // the message queue (SDL events turned into the window messages the shell handles, one per
 // take), the clock and the cursor. The start-up dialog and the message boxes are GTK 3
 // (SdlDialog.cpp); audio output is SdlAudio.cpp.
+#include "app/MessageQueue.h"
 #include "app/Platform.h"
 #include "app/sdl/SdlBackend.h"
 
@@ -9,7 +10,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -39,9 +39,7 @@ struct State {
     bool fullscreenMode = false;  // a full-screen mode is chosen (changeDisplayMode succeeded)
     SDL_DisplayMode mode{};
 
-    std::deque<platform::Message> queue;
-    bool quitPosted = false;
-    int quitCode = 0;
+    platform::MessageQueue queue;
 
     bool defaultHandled = false;  // defWindowProc ran during the current dispatch
 };
@@ -140,7 +138,7 @@ uintptr_t virtualKey(const SDL_Keysym& key) {
 }
 
 void push(Window* w, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
-    state().queue.push_back(platform::Message{w, message, wParam, lParam});
+    state().queue.post(platform::Message{w, message, wParam, lParam});
 }
 
 // One SDL event becomes the messages a Win32 window would receive for it.
@@ -336,8 +334,7 @@ bool destroyWindow(Handle window) {
     State& s = state();
     Window* w = liveWindow(window);
     if (!w) return false;
-    for (auto it = s.queue.begin(); it != s.queue.end();)
-        it = it->window == w ? s.queue.erase(it) : it + 1;
+    s.queue.dropWindow(w);
     SDL_DestroyWindow(w->sdl);
     s.windows.erase(w);
     delete w;
@@ -453,18 +450,7 @@ bool peekMessage(Message* message) {
     State& s = state();
     SDL_Event e;
     while (s.queue.empty() && s.videoReady && SDL_PollEvent(&e)) translateEvent(e);
-    if (!s.queue.empty()) {
-        *message = s.queue.front();
-        s.queue.pop_front();
-        return true;
-    }
-    // As on Win32, the quit message comes only once nothing else is pending.
-    if (s.quitPosted) {
-        s.quitPosted = false;
-        *message = Message{nullptr, WM_QUIT, static_cast<uintptr_t>(s.quitCode), 0};
-        return true;
-    }
-    return false;
+    return s.queue.take(message);
 }
 
 void translateMessage(const Message&) {}
@@ -490,10 +476,7 @@ Result defWindowProc(Handle, uint32_t message, uintptr_t wParam, intptr_t) {
     return 0;
 }
 
-void postQuitMessage(int exitCode) {
-    state().quitPosted = true;
-    state().quitCode = exitCode;
-}
+void postQuitMessage(int exitCode) { state().queue.postQuit(exitCode); }
 
 // [SECTION] Clock
 
