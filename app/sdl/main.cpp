@@ -7,11 +7,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #ifndef VESPERINE_INSTALLED_DATA
 #define VESPERINE_INSTALLED_DATA "../share/vesperine"
 #endif
 
+namespace {
+
+// The folder the program's executable lies in, without a trailing slash; empty when unknown.
 std::string executableFolder() {
     char* base = SDL_GetBasePath();  // with a trailing slash
     if (!base) return std::string();
@@ -20,6 +24,8 @@ std::string executableFolder() {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
