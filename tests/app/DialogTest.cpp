@@ -2,6 +2,8 @@
 // the dialog result, and what WinMain does with a closed or failed dialog.
 #include "tests/app/ShellFixture.h"
 
+#include "app/headless/HeadlessAudio.h"
+
 using headless::DialogAction;
 
 namespace {
@@ -85,8 +87,10 @@ TEST_F(ShellTest, AbortMissionExitsWithZeroAtOnce) {
 }
 
 TEST_F(ShellTest, ClosedDialogEndsWinMainWithZeroTouchingNothing) {
+    launchSettings.noSound = false;  // sound on as at start: still no music call
     headless::scriptDialog({closeBox()});
     EXPECT_EQ(WinMain(), 0);
+    EXPECT_FALSE(headlessAudio::isOpen());
     EXPECT_FALSE(called("registerWindowClass"));
     EXPECT_FALSE(called("changeDisplayMode"));
     EXPECT_TRUE(headless::messageBoxes().empty());
