@@ -2,8 +2,8 @@
 // window, display mode, device and GL contexts, the message queue, message boxes, the start-up
 // dialog, the performance counter and audio output. The shell logic is written once against
 // this header; each backend (app/sdl, app/headless, app/win32) implements all of it.
-// Calls mirror the Win32/WGL calls the shell is described in, one for one, so each step can
-// fail exactly where the original can.
+// Calls mirror Win32/WGL calls one for one, so each step can fail exactly where a Win32
+// program's can.
 #pragma once
 
 #include <cstdint>

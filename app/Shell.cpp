@@ -41,7 +41,7 @@ enum : int {
 uint32_t lowWord(uintptr_t value) { return static_cast<uint32_t>(value & 0xffffu); }
 uint32_t highWord(uintptr_t value) { return static_cast<uint32_t>((value >> 16) & 0xffffu); }
 
-// A set-up step failed: the box of the step table, with the teardown first where it says so.
+// A set-up step failed: its box, shown after the teardown for the steps that built something.
 bool failStep(const char* text, uint32_t icon, bool tearDown) {
     if (tearDown) killGLWindow();
     messageBox(nullptr, text, "ERROR", MB_OK | icon);
