@@ -162,10 +162,14 @@ int32_t TextureRegistry::loadTGA(const char* path, TextureSlot* slot, int32_t te
     }
     std::memcpy(slot->name, path, pathLength + 1);
 
-    // Only width, height and depth are used; a short file reads its missing bytes as 0.
+    // Only width, height and depth are used; a short file reads its missing bytes as 0. What
+    // opened but cannot be read (a folder) is unreadable, not an empty picture.
     uint8_t header[18] = {};
-    if (std::fread(header, 1, sizeof header, file) < sizeof header) {
-        // Nothing more to read; the zeroed bytes stand for what is missing.
+    if (std::fread(header, 1, sizeof header, file) < sizeof header && std::ferror(file)) {
+        std::perror("loadtga");
+        releaseSlot(slot);
+        std::fclose(file);
+        return 1;
     }
     const int32_t width = header[12] | header[13] << 8;
     const int32_t height = header[14] | header[15] << 8;

@@ -149,6 +149,15 @@ TEST_F(TextureRegistryTest, FailedLoadsTakeNoSlotAndTheNextTextureGetsIt) {
     EXPECT_EQ(out, " (!)-- Texture 'gfx\\" + tooLong.substr(1) + "' not found.\n");
     EXPECT_EQ(err.rfind("loadtga: ", 0), 0u) << err;
 
+    // A name that ends in a backslash, or names a folder, opens something that cannot be read
+    // as a file: it fails like a missing file rather than loading as an empty picture.
+    dir.write("gfx/folder.tga/inside", "");
+    for (const char* name : {"maps\\", "folder.tga"}) {
+        EXPECT_EQ(get(name), nullptr) << name;
+        EXPECT_EQ(err.rfind("loadtga: ", 0), 0u) << name << ": " << err;
+        EXPECT_NE(out.find(" not found.\n"), std::string::npos) << name;
+    }
+
     EXPECT_EQ(registry.slotCount, 0);
     EXPECT_EQ(registry.slots[0].name, nullptr);
     EXPECT_EQ(registry.poolRemaining, 4194304);
