@@ -7,9 +7,18 @@
 const char* const unexpectedEndText = "Unexpected end of file";
 const char* const corruptedFileText = "Corrupted file";
 
+// perror's layout, with one difference: a text that already ends in a line break gets the
+// description before that break, so every diagnostic stays one line. errno is left holding
+// errorNumber for a follow-up line that reports the same cause.
 void reportError(const char* text, int errorNumber) {
+    size_t length = std::strlen(text);
+    if (length > 0 && text[length - 1] == '\n') --length;
+    if (length > 0) {
+        std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(length), text, std::strerror(errorNumber));
+    } else {
+        std::fprintf(stderr, "%s\n", std::strerror(errorNumber));
+    }
     errno = errorNumber;
-    std::perror(text);
 }
 
 void reportUnexpectedEnd(FILE* file) {

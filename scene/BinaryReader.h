@@ -13,7 +13,9 @@
 extern const char* const unexpectedEndText;  // "Unexpected end of file"
 extern const char* const corruptedFileText;  // "Corrupted file"
 
-// Writes "text: <description of errorNumber>\n" on standard error, as perror does.
+// Writes "text: <description of errorNumber>\n" on standard error, as perror does, and leaves
+// errno at errorNumber. A line break at the end of `text` is that line's end, not a second
+// line: "bad file\n" gives "bad file: <description>\n".
 void reportError(const char* text, int errorNumber);
 // The line for a file that ended early: the stream's own error when it has one, else EIO.
 void reportUnexpectedEnd(FILE* file);

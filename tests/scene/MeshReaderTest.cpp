@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -228,7 +229,8 @@ TEST(MeshReader, RejectsWhatIsNotAMeshFileAndLeavesTheSceneAlone) {
         Scene scene;
         const LoadResult r = loadBytes(scene, c.bytes);
         EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(r.err.rfind("This is not a valid mesh file\n: ", 0), 0u) << c.what << ": " << r.err;
+        // The text's own line break ends the one diagnostic line, after the description.
+        EXPECT_EQ(r.err, "This is not a valid mesh file: " + std::string(std::strerror(EINVAL)) + "\n") << c.what;
         EXPECT_EQ(scene.materials, nullptr) << c.what;
         EXPECT_EQ(scene.objects, nullptr) << c.what;
         EXPECT_EQ(scene.cameras, nullptr) << c.what;
