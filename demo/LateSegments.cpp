@@ -33,13 +33,8 @@ void oscillatorSteps() {
     spinStepOnce();
 }
 
-// pulse - 0.2 + u, summed as u, then pulse less 0.5, then 0.3 (the early segments' order).
-float pulseScrollOffset() {
-    float offset = randomFraction();
-    offset += pulse - 0.5f;
-    offset += 0.3f;
-    return offset;
-}
+// pulse - 0.2 + u, one random draw.
+float pulseScrollOffset() { return pulseOffset(randomFraction(), 0.5f); }
 
 // Steps 1 to 3 of segments 9, 10 and 11: the animated perspective and the wide naot2 layers.
 void animatedPerspectiveAndBackdrop() {

@@ -68,6 +68,13 @@ void setPerspective(float angleDegrees) {
     glLoadIdentity();
 }
 
+float pulseOffset(float uTerm, float pulseMinus) {
+    float offset = uTerm;
+    offset += pulse - pulseMinus;
+    offset += 0.3f;
+    return offset;
+}
+
 int32_t offsetFrame(int32_t counter, int64_t delta) {
     const int64_t sum = static_cast<int64_t>(counter) + delta;
     if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
@@ -212,15 +219,6 @@ void randomFlashes() {
 void flashFade() {
     flashLevel = flashLevel - (pulseStep + 0.07f);
     if (flashLevel < 0.0f) flashLevel = 0.0f;
-}
-
-// pulse - (pulseMinus - 0.3) + uTerm, summed term by term in this order: the u term, then
-// pulse less 0.8 or 0.5, then 0.3.
-float pulseOffset(float uTerm, float pulseMinus) {
-    float offset = uTerm;
-    offset += pulse - pulseMinus;
-    offset += 0.3f;
-    return offset;
 }
 
 float clockOffset() { return (effectClock - 10.5f) * 0.5f + 1.3f; }

@@ -20,6 +20,10 @@ Quad insetQuad(float w);
 // The next value of the shared random sequence as a fraction from 0 to 1 (one draw).
 float randomFraction();
 
+// A scroll offset that follows pulse: pulse - (pulseMinus - 0.3) + uTerm, summed term by term
+// in this order: the u term, then pulse less 0.8 or 0.5, then 0.3.
+float pulseOffset(float uTerm, float pulseMinus);
+
 // Selects the projection matrix, loads gluPerspective(angle, width / height, 1, 3500) with the
 // launch size, then selects the modelview matrix and loads the identity.
 void setPerspective(float angleDegrees);
