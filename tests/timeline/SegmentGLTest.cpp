@@ -310,6 +310,26 @@ TEST_F(Tunnel, DrawsItsRingsDepthTestedAndTurnsTheDepthTestOffAgain) {
     EXPECT_NEAR(matrix(GL_MODELVIEW_MATRIX)[14], -23.0f, 1e-4f);
 }
 
+// The farthest ring's second square: moved to (c + sin a, cos(a + b), -23) and turned by
+// 16 x -23 - spin degrees, with a = 0.01 x spin, b = -2.3 and c = -20 / 24.
+TEST_F(Tunnel, LastSquareSitsAtItsRingsOffsetTurnedAgainstTheSpin) {
+    for (float spin : {0.0f, 40.0f}) {
+        SCOPED_TRACE(spin);
+        spinAngle = spin;
+        timeline::drawTunnel();
+        const double a = 0.01 * spin, b = -2.3, c = -20.0 / 24.0;
+        const double turn = (16.0 * -23.0 - spin) * M_PI / 180.0;
+        const std::array<float, 16> m = matrix(GL_MODELVIEW_MATRIX);
+        EXPECT_NEAR(m[0], std::cos(turn), 1e-4);
+        EXPECT_NEAR(m[1], std::sin(turn), 1e-4);
+        EXPECT_NEAR(m[4], -std::sin(turn), 1e-4);
+        EXPECT_NEAR(m[5], std::cos(turn), 1e-4);
+        EXPECT_NEAR(m[12], c + std::sin(a), 1e-4);
+        EXPECT_NEAR(m[13], std::cos(a + b), 1e-4);
+        EXPECT_NEAR(m[14], -23.0, 1e-4);
+    }
+}
+
 TEST_F(Tunnel, SpinsWithTheSpinAngle) {
     timeline::drawTunnel();
     const std::vector<uint8_t> still = show->gl_->readPixels();
