@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -193,13 +194,16 @@ private:
     bool afterKey_ = false;
 };
 
+// Position of `element` in the array at `base`, or -1 when it is not one of its records. The
+// pointer may belong to another array altogether, so it is compared as an address: subtracting
+// pointers into different arrays is undefined.
 int32_t indexIn(const void* element, const void* base, size_t size, int32_t count) {
-    if (!element || !base) return -1;
-    const char* e = static_cast<const char*>(element);
-    const char* b = static_cast<const char*>(base);
-    if (e < b) return -1;
-    const size_t i = static_cast<size_t>(e - b) / size;
-    return i < static_cast<size_t>(count) ? static_cast<int32_t>(i) : -1;
+    if (!element || !base || count < 1) return -1;
+    const uintptr_t e = reinterpret_cast<uintptr_t>(element);
+    const uintptr_t b = reinterpret_cast<uintptr_t>(base);
+    if (e < b || (e - b) % size != 0) return -1;
+    const uintptr_t i = (e - b) / size;
+    return i < static_cast<uintptr_t>(count) ? static_cast<int32_t>(i) : -1;
 }
 
 void indexTriple(Json& j, const void* const* refs, const void* base, size_t size, int32_t count) {
