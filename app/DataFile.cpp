@@ -1,6 +1,7 @@
 // Path resolution for data files: backslashes and a case-insensitive fallback per component.
 #include "app/DataFile.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -65,5 +66,12 @@ std::string resolveDataPath(const char* path) {
 
 FILE* openDataFile(const char* path, const char* mode) {
     const std::string real = resolveDataPath(path);
+    // A folder is no data file. POSIX would open it and fail only on the first read, which
+    // readers would take for an empty or short file; refuse it up front, as Windows does.
+    std::error_code ec;
+    if (fs::is_directory(real, ec)) {
+        errno = EISDIR;
+        return nullptr;
+    }
     return std::fopen(real.c_str(), mode);
 }

@@ -12,5 +12,6 @@
 // When nothing matches, the converted path is returned unchanged (opening it then fails).
 std::string resolveDataPath(const char* path);
 
-// fopen on resolveDataPath(path). Returns null with errno set like fopen when it fails.
+// fopen on resolveDataPath(path). Returns null with errno set like fopen when it fails, and
+// with EISDIR when the path names a folder.
 FILE* openDataFile(const char* path, const char* mode);
