@@ -250,7 +250,7 @@ bool writeTGA(const Image& image, const std::string& path) {
     out.push_back(0);  // no image ID
     out.push_back(0);  // no colour map
     out.push_back(2);  // uncompressed true colour
-    for (int i = 0; i < 5; ++i) out.push_back(0);  // colour-map specification
+    for (int i = 0; i < 5; ++i) out.push_back(0);  // colour-map fields (no colour map)
     put16(out, 0);                                  // x origin
     put16(out, 0);                                  // y origin
     put16(out, unsigned(image.width()));
