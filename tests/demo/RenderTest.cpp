@@ -198,8 +198,9 @@ TEST_F(RenderTest, UntexturedFacesTakeMaterialColoursTexturedOnesWhiteAtTheAlpha
     scene.materials[0].colour[1] = 100;
     scene.materials[0].colour[2] = 50;
 
-    // Three squares side by side at depth 4, each two clockwise faces: a face with the
-    // material and a face without one (object 0, untextured), and a textured object.
+    // Three squares side by side at depth 4, each two clockwise faces: faces without a
+    // material, then faces with it (object 0, untextured), then a textured object, which
+    // must start each triangle white again after the material's colour.
     MeshObject* objects = addObjects(2);
     const auto square = [](float x0, float x1) {
         return std::vector<Vector3>{{x0, 4, -1}, {x1, 4, -1}, {x1, 4, 1}, {x0, 4, 1}};
@@ -207,7 +208,7 @@ TEST_F(RenderTest, UntexturedFacesTakeMaterialColoursTexturedOnesWhiteAtTheAlpha
     std::vector<Vector3> left = square(-3.5f, -1.5f), middle = square(-1.0f, 1.0f);
     left.insert(left.end(), middle.begin(), middle.end());
     setTriangles(objects[0], left, {{0, 3, 2}, {0, 2, 1}, {4, 7, 6}, {4, 6, 5}});
-    objects[0].faces[0].material = objects[0].faces[1].material = &scene.materials[0];
+    objects[0].faces[2].material = objects[0].faces[3].material = &scene.materials[0];
     setTriangles(objects[1], square(1.5f, 3.5f), {{0, 3, 2}, {0, 2, 1}});
     setTexVertices(objects[1], {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
     objects[1].faces[0].material = objects[1].faces[1].material = &scene.materials[0];
@@ -217,8 +218,8 @@ TEST_F(RenderTest, UntexturedFacesTakeMaterialColoursTexturedOnesWhiteAtTheAlpha
     drawScene(scene, 0, 0, whiteTexture, 0.5f);
 
     // Additive blending weighted by alpha over black: each square shows alpha x its colour.
-    EXPECT_TRUE(nearColour(pixelAt(gl, 12, 32), {100, 50, 25}));    // material bytes / 255
-    EXPECT_TRUE(nearColour(pixelAt(gl, 32, 32), {128, 128, 128}));  // no material: white
+    EXPECT_TRUE(nearColour(pixelAt(gl, 12, 32), {128, 128, 128}));  // no material: white
+    EXPECT_TRUE(nearColour(pixelAt(gl, 32, 32), {100, 50, 25}));    // material bytes / 255
     EXPECT_TRUE(nearColour(pixelAt(gl, 52, 32), {128, 128, 128}));  // texture vertices: white
 }
 
@@ -239,7 +240,11 @@ TEST_F(RenderTest, MappedObjectNormalsBecomeTheMeanOfTheirFacesFromTheNextPassOn
     setTexVertices(mapped, {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}, {0.9f, 1.0f}});
     setKeys(mapped, {{0, identity()}});
 
+    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);  // a colour left over from an earlier pass
     drawMappedObject(scene, 0, 0.5f);
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(std::vector<GLfloat>(colour, colour + 4), (std::vector<GLfloat>{1, 1, 1, 0.5f}));
 
     const float third = 1.0f / std::sqrt(3.0f), half = 1.0f / std::sqrt(2.0f);
     const Vector3 expected[5] = {{third, third, third}, {third, -third, third}, {1, 0, 0},
