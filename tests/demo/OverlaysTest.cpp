@@ -299,12 +299,31 @@ TEST_F(OverlaysTest, MaskedPictureRestoresTheAdditiveBlendFunction) {
     EXPECT_EQ(integerState(GL_BLEND_DST), GL_ONE);
 }
 
-TEST_F(OverlaysTest, PictureQuadTurnsTheDepthTestOffWobbleLayersLeaveIt) {
-    glEnable(GL_DEPTH_TEST);
-    drawWobbleLayers(picture, 0.5f);
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    drawPictureQuad(picture, 0.5f, fullScreen, false);
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+// Every overlay switches texturing on and leaves its picture bound; all but the wobble layers
+// turn the depth test off.
+TEST_F(OverlaysTest, OverlaysTextureWithThePictureAndOnlyWobbleLayersKeepTheDepthTest) {
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+        bool depthTestAfter;
+    } overlays[] = {
+        {"drawWobbleLayers", [] { drawWobbleLayers(picture, 0.5f); }, true},
+        {"drawPictureQuad", [] { drawPictureQuad(picture, 0.5f, fullScreen, false); }, false},
+        {"drawMaskedPicture", [] { drawMaskedPicture(picture, mask, 0.5f, fullScreen, 0, nullptr); }, false},
+        {"drawScrolledPictureDim", [] { drawScrolledPictureDim(picture, 0.5f, fullScreen, 0, nullptr); }, false},
+        {"drawScrolledPictureBright", [] { drawScrolledPictureBright(picture, 0.5f, fullScreen, 0, nullptr); }, false},
+    };
+    for (const auto& o : overlays) {
+        SCOPED_TRACE(o.name);
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        o.draw();
+        EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST), o.depthTestAfter ? GL_TRUE : GL_FALSE);
+        EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+        EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), static_cast<GLint>(picture));
+    }
+    glDisable(GL_DEPTH_TEST);
 }
 
 }  // namespace
