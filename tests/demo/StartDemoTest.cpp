@@ -17,6 +17,7 @@
 #include <new>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -160,10 +161,9 @@ TEST_F(StartDemoTest, LoadsEveryScenePictureAndTheStandingGLState) {
         glGetLightfv(l.light, GL_DIFFUSE, v);
         for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(v[c], l.diffuse[c]);
         glGetLightfv(l.light, GL_AMBIENT, v);
-        EXPECT_FLOAT_EQ(v[2], 1.2f);
-        EXPECT_FLOAT_EQ(v[3], 0.0f);
+        EXPECT_EQ(std::vector<GLfloat>(v, v + 4), (std::vector<GLfloat>{0.2f, 0.2f, 1.2f, 0.0f}));
         glGetLightfv(l.light, GL_SPECULAR, v);
-        EXPECT_FLOAT_EQ(v[0], 1.0f);
+        EXPECT_EQ(std::vector<GLfloat>(v, v + 4), (std::vector<GLfloat>{1, 1, 1, 1}));
         glGetLightfv(l.light, GL_CONSTANT_ATTENUATION, v);
         EXPECT_FLOAT_EQ(v[0], 0.1f);
         glGetLightfv(l.light, GL_LINEAR_ATTENUATION, v);
@@ -198,9 +198,7 @@ TEST_F(StartDemoTest, LoadsEveryScenePictureAndTheStandingGLState) {
     EXPECT_EQ(viewport[3], 40);
     GLfloat clear[4];
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    EXPECT_FLOAT_EQ(clear[0], 0.0f);
-    EXPECT_FLOAT_EQ(clear[2], 0.0f);
-    EXPECT_FLOAT_EQ(clear[3], 0.5f);
+    EXPECT_EQ(std::vector<GLfloat>(clear, clear + 4), (std::vector<GLfloat>{0, 0, 0, 0.5f}));
 }
 
 struct LoadFailure {
