@@ -330,6 +330,82 @@ TEST_F(Tunnel, LastSquareSitsAtItsRingsOffsetTurnedAgainstTheSpin) {
     }
 }
 
+// Every square of the tunnel read back through GL feedback under an orthographic view that
+// holds the whole tunnel, so no square is clipped and window coordinates map straight back to
+// eye space. Culling stays on, so a square wound the wrong way would be missing.
+TEST_F(Tunnel, EverySquareSitsWhereItsRingPutsItWithItsCornersAndTextureCoordinates) {
+    const double half = 4.0, depth = 30.0;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-half, half, -half, half, -depth, depth);
+    glMatrixMode(GL_MODELVIEW);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+
+    struct Vertex {
+        double x, y, z, r, g, b, a, s, t;
+    };
+    // The square's corners and texture coordinates in drawing order.
+    const double corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+    const double texCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+    for (float spin : {0.0f, 40.0f}) {
+        SCOPED_TRACE(spin);
+        spinAngle = spin;
+        std::vector<GLfloat> buffer(20000);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        timeline::drawTunnel();
+        const GLint count = glRenderMode(GL_RENDER);
+        ASSERT_GT(count, 0);
+
+        // Position (3), colour (4) and texture coordinates (4) per vertex.
+        std::vector<std::vector<Vertex>> polygons;
+        for (GLint i = 0; i < count;) {
+            ASSERT_EQ(static_cast<GLenum>(buffer[i++]), static_cast<GLenum>(GL_POLYGON_TOKEN));
+            const int vertices = static_cast<int>(buffer[i++]);
+            std::vector<Vertex>& polygon = polygons.emplace_back();
+            for (int v = 0; v < vertices; ++v, i += 11) {
+                const GLfloat* f = &buffer[i];
+                polygon.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]});
+            }
+        }
+        // The GL may hand a quad back as several polygons; every square gives the same number.
+        ASSERT_FALSE(polygons.empty());
+        ASSERT_EQ(polygons.size() % 46, 0u) << polygons.size();
+        const size_t perSquare = polygons.size() / 46;
+
+        std::vector<std::array<bool, 4>> seen(46, {false, false, false, false});
+        for (size_t p = 0; p < polygons.size(); ++p) {
+            const size_t square = p / perSquare;  // nearest ring first, its two squares in turn
+            const bool firstOfRing = square % 2 == 0;
+            const double z = -static_cast<double>(square / 2 + 1);
+            const double a = 0.01 * spin, b = 0.1 * z, c = (z + 3.0) / 24.0;
+            const double side = firstOfRing ? -1.0 : 1.0;
+            const double x0 = c + side * std::sin(a), y0 = side * std::cos(a + b);
+            const double turn = (16.0 * z - side * spin) * M_PI / 180.0;
+            for (const Vertex& v : polygons[p]) {
+                SCOPED_TRACE("square " + std::to_string(square));
+                EXPECT_NEAR(v.r, 1.0, 1e-6);
+                EXPECT_NEAR(v.g, 1.0, 1e-6);
+                EXPECT_NEAR(v.b, 1.0, 1e-6);
+                EXPECT_NEAR(v.a, 1.0, 1e-6);  // 1.3, clamped
+                int k = 0;
+                while (k < 4 && !(v.s == texCoords[k][0] && v.t == texCoords[k][1])) ++k;
+                ASSERT_LT(k, 4) << "texture coordinates " << v.s << ", " << v.t;
+                seen[square][k] = true;
+                const double ex = x0 + std::cos(turn) * corners[k][0] - std::sin(turn) * corners[k][1];
+                const double ey = y0 + std::sin(turn) * corners[k][0] + std::cos(turn) * corners[k][1];
+                EXPECT_NEAR(v.x, viewport[0] + (ex + half) / (2 * half) * viewport[2], 2e-3) << "corner " << k;
+                EXPECT_NEAR(v.y, viewport[1] + (ey + half) / (2 * half) * viewport[3], 2e-3) << "corner " << k;
+                EXPECT_NEAR(v.z, 0.5 - z / (2 * depth), 1e-5) << "corner " << k;
+            }
+        }
+        for (size_t square = 0; square < seen.size(); ++square)
+            EXPECT_EQ(seen[square], (std::array<bool, 4>{true, true, true, true})) << "square " << square;
+    }
+}
+
 TEST_F(Tunnel, SpinsWithTheSpinAngle) {
     timeline::drawTunnel();
     const std::vector<uint8_t> still = show->gl_->readPixels();
