@@ -89,6 +89,8 @@ TEST_P(SegmentBodies, DrawTheirScenesAndPicturesInOrder) {
     timelineState = c.state;
     pulse = 0.25f;
     fieldOfView = 60.0f;
+    // The late segments set their own perspectives, whatever the frame starts with.
+    if (c.state >= 8) timeline::setPerspective(30.0f);
     frame(c.t);
 
     std::vector<std::string> calls = texts(false);
