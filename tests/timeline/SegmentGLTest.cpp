@@ -241,6 +241,21 @@ TEST_P(SegmentFrames, DrawWithoutGLErrorsAndLeaveTheGLStateAsFound) {
     EXPECT_NEAR(after[10], projection[10], 1e-6f);  // same near and far planes
 }
 
+// The frame saves the caller's modelview matrix, draws from the identity and puts the caller's
+// matrix back, so whatever the caller had loaded changes neither the picture nor its own state.
+TEST_P(SegmentFrames, DrawFromTheIdentityAndPutTheCallersModelviewBack) {
+    const Snapshot start = Snapshot::take();
+    const std::vector<uint8_t> fromIdentity = drawFrame();
+
+    start.restore();
+    setMainLoopProjection();
+    glTranslatef(0.5f, -0.25f, -3.0f);
+    glRotatef(30.0f, 0.0f, 0.0f, 1.0f);
+    const std::array<float, 16> callers = matrix(GL_MODELVIEW_MATRIX);
+    EXPECT_EQ(drawFrame(), fromIdentity);
+    EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), callers);
+}
+
 // A layer shows when the frame drawn without it differs from the whole frame.
 TEST_P(SegmentFrames, EveryLayerOfTheSegmentShows) {
     const Snapshot start = Snapshot::take();
