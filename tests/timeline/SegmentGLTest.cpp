@@ -174,21 +174,24 @@ struct SegmentCase {
     float t;
     int32_t state;
     std::vector<Layer> layers;
+    int draws;                       // random values the frame takes, flashes included
     float fieldOfViewAfter = 45.0f;  // the projection the frame leaves
 };
 
+// From the sequence's start state 1 the two flash draws give 41 and 67, and segment 11's v
+// (the fourth draw) is above 0.3, so its inset is the fixed one.
 const SegmentCase segmentCases[] = {
-    {"segment1", 5.0f, 1, {sceneLayer, maskedLayer, brightLayer, wobbleLayer}},
-    {"segment2", 25.0f, 2, {sceneLayer, mappedLayer, maskedLayer, brightLayer, wobbleLayer}},
-    {"segment3", 40.0f, 3, {sceneLayer, dimLayer, wobbleLayer}},
-    {"segment4", 60.0f, 4, {sceneLayer, mappedLayer, wobbleLayer}},
-    {"segment5", 90.7f, 4, {sceneLayer, brightLayer, wobbleLayer}, 25.0f},  // cue 4's lens
-    {"segment6", 100.0f, 6, {sceneLayer, mappedLayer, dimLayer, wobbleLayer}},
-    {"segment7", 120.0f, 7, {sceneLayer, mappedLayer, wobbleLayer}},
-    {"segment8", 180.0f, 8, {sceneLayer, mappedLayer, dimLayer, wobbleLayer}},
-    {"segment9", 190.0f, 9, {sceneLayer, mappedLayer, maskedLayer, wobbleLayer}},
-    {"segment10", 206.3f, 9, {sceneLayer, mappedLayer, maskedLayer, wobbleLayer}},
-    {"segment11", 225.0f, 9, {sceneLayer, maskedLayer, wobbleLayer}},
+    {"segment1", 5.0f, 1, {sceneLayer, maskedLayer, brightLayer, wobbleLayer}, 3},
+    {"segment2", 25.0f, 2, {sceneLayer, mappedLayer, maskedLayer, brightLayer, wobbleLayer}, 3},
+    {"segment3", 40.0f, 3, {sceneLayer, dimLayer, wobbleLayer}, 3},
+    {"segment4", 60.0f, 4, {sceneLayer, mappedLayer, wobbleLayer}, 5},
+    {"segment5", 90.7f, 4, {sceneLayer, brightLayer, wobbleLayer}, 3, 25.0f},  // cue 4's lens
+    {"segment6", 100.0f, 6, {sceneLayer, mappedLayer, dimLayer, wobbleLayer}, 3},
+    {"segment7", 120.0f, 7, {sceneLayer, mappedLayer, wobbleLayer}, 2},
+    {"segment8", 180.0f, 8, {sceneLayer, mappedLayer, dimLayer, wobbleLayer}, 3},
+    {"segment9", 190.0f, 9, {sceneLayer, mappedLayer, maskedLayer, wobbleLayer}, 6},
+    {"segment10", 206.3f, 9, {sceneLayer, mappedLayer, maskedLayer, wobbleLayer}, 6},
+    {"segment11", 225.0f, 9, {sceneLayer, maskedLayer, wobbleLayer}, 7},
 };
 
 class SegmentFrames : public ::testing::TestWithParam<SegmentCase> {
@@ -224,6 +227,12 @@ TEST_P(SegmentFrames, DrawWithoutGLErrorsAndLeaveTheGLStateAsFound) {
     const std::array<float, 16> projection = matrix(GL_PROJECTION_MATRIX);
 
     EXPECT_EQ(drawTimelineFrame(), 1);
+
+    // The real renderers and overlays take no random values beyond those the show draws.
+    int draws = 0;
+    for (uint32_t state = 1; state != vesperine::randState && draws < 100; ++draws)
+        state = state * 214013u + 2531011u;
+    EXPECT_EQ(draws, GetParam().draws);
 
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), modelviewDepth);
