@@ -3,6 +3,7 @@
 #include "tests/timeline/TimelineFixture.h"
 
 #include "app/Globals.h"
+#include "app/Loop.h"
 #include "demo/Demo.h"
 #include "demo/Overlays.h"
 
@@ -174,6 +175,45 @@ TEST_F(TimelineState, RandomFlashesFireOnTheirDrawsAndBothDrawsAlwaysHappen) {
         std::vector<std::string> flashes;
         for (size_t i = 2; i < calls.size() && calls[i].rfind("quad", 0) == 0; ++i) flashes.push_back(calls[i]);
         EXPECT_EQ(flashes, c.flashes);
+    }
+}
+
+// One idle pass of the loop around a frame: the flicker value is the draw after the frame's
+// own, and whether it is drawn at all depends on the state the frame's cues left.
+TEST_F(TimelineState, TheLoopsFlickerDrawFollowsTheFramesDrawsAndItsNewState) {
+    struct Case {
+        const char* name;
+        float t;
+        int32_t stateBefore;
+        bool (*accept)(const int*);
+        int draws;          // the frame's and the loop's together
+        bool zeroed;        // frameCounterA set to 0 by a flicker
+    };
+    const Case cases[] = {
+        // Segment 7 takes two values; the third decides the flicker.
+        {"third draw flickers", 120.0f, 7, [](const int* d) { return d[0] % 200 <= 190 && d[2] % 200 > 190; }, 3,
+         true},
+        {"first draw alone would flicker", 120.0f, 7,
+         [](const int* d) { return d[0] % 200 > 190 && d[2] % 200 <= 190; }, 3, false},
+        // Cue 2 turns segment 2 into segment 3 in this frame, so the loop draws nothing.
+        {"cue 2 switches the flicker off at once", 36.9f, 2, [](const int* d) { return d[3] % 200 > 190; }, 3,
+         false},
+        // Cue 4 turns segment 4 into segment 5, so the loop draws again.
+        {"cue 4 switches it on again", 90.6f, 4, [](const int* d) { return d[3] % 200 > 190; }, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t seed = seedWhere(c.accept, 4);
+        vesperine::randState = seed;
+        timelineState = c.stateBefore;
+        frameCounterA = 1000;
+        demoTime = c.t;
+        ASSERT_TRUE(idlePass([] {}));
+        uint32_t state = seed;
+        int draws = 0;
+        for (; state != vesperine::randState && draws < 100; ++draws) state = state * 214013u + 2531011u;
+        EXPECT_EQ(draws, c.draws);
+        EXPECT_EQ(frameCounterA == 0, c.zeroed) << frameCounterA;
     }
 }
 
