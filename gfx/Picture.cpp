@@ -25,6 +25,7 @@ struct JpegErrorRecord {
     jpeg_error_mgr manager;
     std::jmp_buf returnPoint;
     void (*defaultEmitMessage)(j_common_ptr, int);
+    bool startingDecompress;  // inside jpeg_start_decompress, where multi-scan files are read
 };
 
 // Fatal errors: the message is formatted (and shown nowhere), then decoding is abandoned.
@@ -44,11 +45,30 @@ bool losesPictureData(int code) {
     return code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC;
 }
 
+// Whether a file that ended while its scans were being read (a progressive or other multi-scan
+// file; jpeg_start_decompress reads all of them) lost scans: the library would decode what
+// came and report success. Only a progressive picture whose every coefficient has reached full
+// precision is whole, its end marker alone missing.
+bool endedBeforeLastScan(j_common_ptr cinfo) {
+    const j_decompress_ptr decoder = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (!decoder->progressive_mode || !decoder->coef_bits) return true;
+    for (int c = 0; c < decoder->num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (decoder->coef_bits[c][k] != 0) return true;
+    return false;
+}
+
 // Warnings and traces keep the library's handling, except those that lose picture data, which
 // count as fatal. A file that ends right after its last row (no end marker) still decodes.
 void jpegEmitMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && losesPictureData(cinfo->err->msg_code)) (*cinfo->err->error_exit)(cinfo);
-    reinterpret_cast<JpegErrorRecord*>(cinfo->err)->defaultEmitMessage(cinfo, level);
+    const JpegErrorRecord* record = reinterpret_cast<JpegErrorRecord*>(cinfo->err);
+    if (level < 0) {
+        const int code = cinfo->err->msg_code;
+        if (losesPictureData(code) ||
+            (code == JWRN_JPEG_EOF && record->startingDecompress && endedBeforeLastScan(cinfo)))
+            (*cinfo->err->error_exit)(cinfo);
+    }
+    record->defaultEmitMessage(cinfo, level);
 }
 
 }  // namespace
@@ -83,6 +103,7 @@ uint8_t* decodeJPEG(const char* path, int32_t& width, int32_t& height) {
     error.manager.error_exit = jpegErrorExit;
     error.defaultEmitMessage = error.manager.emit_message;
     error.manager.emit_message = jpegEmitMessage;
+    error.startingDecompress = false;
     if (setjmp(error.returnPoint)) {
         jpeg_destroy_decompress(&cinfo);
         delete[] pixels;
@@ -93,7 +114,9 @@ uint8_t* decodeJPEG(const char* path, int32_t& width, int32_t& height) {
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, file);
     jpeg_read_header(&cinfo, TRUE);
+    error.startingDecompress = true;
     jpeg_start_decompress(&cinfo);
+    error.startingDecompress = false;
 
     // The library caps each side at 65500, so the size fits 64 bits; it may not fit size_t.
     const unsigned long long bytes =

@@ -7,7 +7,8 @@
 // Decodes `path` (opened through openDataFile); returns a width x height x 3 buffer the caller
 // frees with delete[], or null. `width` and `height` are set to 0 first and to the output size
 // once the library knows it, so a file that fails partway (corrupt or truncated data) gives
-// null with the size kept. Greyscale comes out as equal red, green and blue; a picture of any
+// null with the size kept; a progressive or other multi-scan file is read whole before that,
+// so its failures leave 0 x 0. Greyscale comes out as equal red, green and blue; a picture of any
 // other component count than 1 or 3 comes out black and is reported on standard error.
 uint8_t* decodeJPEG(const char* path, int32_t& width, int32_t& height);
 

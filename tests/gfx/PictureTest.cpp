@@ -21,10 +21,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Writes a baseline JPEG at full quality without chroma subsampling. `pixels` holds
+// How the coded picture is split into scans.
+enum class Scans {
+    single,       // baseline: one interleaved scan
+    progressive,  // the library's standard progression, ten scans for colour
+    perComponent, // sequential, one scan for each colour component
+};
+
+// Writes a JPEG at full quality without chroma subsampling. `pixels` holds
 // width x height x components samples, top row first.
 void writeJpeg(const std::string& path, int width, int height, int components, J_COLOR_SPACE space,
-               const Bytes& pixels) {
+               const Bytes& pixels, Scans scans = Scans::single) {
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
     jpeg_compress_struct cinfo;
@@ -40,6 +47,17 @@ void writeJpeg(const std::string& path, int width, int height, int components, J
     jpeg_set_quality(&cinfo, 100, TRUE);
     for (int c = 0; c < cinfo.num_components; ++c)
         cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+    jpeg_scan_info perComponent[MAX_COMPONENTS] = {};
+    if (scans == Scans::progressive) jpeg_simple_progression(&cinfo);
+    if (scans == Scans::perComponent) {
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            perComponent[c].comps_in_scan = 1;
+            perComponent[c].component_index[0] = c;
+            perComponent[c].Se = 63;
+        }
+        cinfo.scan_info = perComponent;
+        cinfo.num_scans = cinfo.num_components;
+    }
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(&pixels[cinfo.next_scanline * static_cast<size_t>(width) * components]);
@@ -83,6 +101,13 @@ std::string cutInsideScan(const std::string& whole) {
     const size_t scan = whole.find("\xff\xda");
     EXPECT_NE(scan, std::string::npos);
     return whole.substr(0, scan + (whole.size() - scan) / 2);
+}
+
+// The file cut right before the start of its second scan: the first scan is whole.
+std::string cutBeforeSecondScan(const std::string& whole) {
+    const size_t second = whole.find("\xff\xda", whole.find("\xff\xda") + 2);
+    EXPECT_NE(second, std::string::npos);
+    return whole.substr(0, second);
 }
 
 // Checks one decoded pixel against an expected colour, allowing for the lossy coding.
@@ -176,6 +201,16 @@ TEST_F(PictureTest, DamagedFilesGiveNullWithTheSizeKnownAtTheTime) {
     // Only the end marker missing: every row is there, so the picture decodes.
     dir.write("data/noend.jpg", whole.substr(0, whole.size() - 2));
 
+    // Files of several scans are read whole before the first row comes out; one that ends
+    // after a complete scan has lost the others (the library alone would show what came).
+    writeJpeg(dir.file("data/progressive.jpg"), 64, 48, 3, JCS_RGB, noise(), Scans::progressive);
+    writeJpeg(dir.file("data/components.jpg"), 64, 48, 3, JCS_RGB, noise(), Scans::perComponent);
+    const std::string progressive = readFile(dir.file("data/progressive.jpg"));
+    const std::string components = readFile(dir.file("data/components.jpg"));
+    dir.write("data/progressive-cut.jpg", cutBeforeSecondScan(progressive));
+    dir.write("data/progressive-noend.jpg", progressive.substr(0, progressive.size() - 2));
+    dir.write("data/components-cut.jpg", cutBeforeSecondScan(components));
+
     const struct {
         const char* path;
         bool decodes;
@@ -184,6 +219,11 @@ TEST_F(PictureTest, DamagedFilesGiveNullWithTheSizeKnownAtTheTime) {
         {"data\\cut.jpg", false, 64, 48},   {"data\\twoframes.jpg", false, 64, 48},
         {"data\\header.jpg", false, 0, 0},  {"data\\text.jpg", false, 0, 0},
         {"data\\empty.jpg", false, 0, 0},   {"data\\noend.jpg", true, 64, 48},
+        {"data\\progressive.jpg", true, 64, 48},
+        {"data\\progressive-cut.jpg", false, 0, 0},
+        {"data\\progressive-noend.jpg", true, 64, 48},
+        {"data\\components.jpg", true, 64, 48},
+        {"data\\components-cut.jpg", false, 0, 0},
     };
     for (const auto& c : cases) {
         int32_t width = -1, height = -1;
