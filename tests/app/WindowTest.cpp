@@ -295,6 +295,70 @@ TEST_F(ShellTest, MinimisedPassesSkipTheTimelineButStillPresent) {
     resetTimelineGlobals();
 }
 
+uint32_t nextRandState(uint32_t state) { return state * 214013u + 2531011u; }
+int randValue(uint32_t state) { return static_cast<int>((state >> 16) & 0x7fffu); }
+
+// In an active pass the timeline takes its values first (the flashes, the segment's own); the
+// flicker takes the one after them, and in states 3 and 4 the pass takes none of its own.
+TEST_F(ShellTest, FlickerTakesTheValueAfterTheTimelinesDraws) {
+    TestGLContext gl(64, 64);
+    ASSERT_TRUE(gl.ok());
+    timelineDrawers = TimelineDrawers{
+        [](Scene&, int32_t, int32_t, uint32_t, float) {},
+        [](Scene&, int32_t, float) {},
+        [](uint32_t, float, const Quad&, bool) {},
+        [](uint32_t, uint32_t, float, const Quad&, float, ScrollAxis) {},
+        [](uint32_t, float, const Quad&, float, ScrollAxis) {},
+        [](uint32_t, float, const Quad&, float, ScrollAxis) {},
+        [](uint32_t, float) {},
+        [](const Animation&, Scene&) {},
+    };
+    sceneAmorp.firstFrame = 10;
+    sceneAmorp.lastFrame = 50;
+
+    struct {
+        int32_t state;
+        float time;  // inside the segment, outside every cue
+    } cases[] = {{1, 5.0f}, {2, 25.0f}, {3, 40.0f}, {4, 60.0f}, {7, 130.0f}};
+    for (const auto& c : cases) {
+        auto startPass = [&](uint32_t seed) {
+            resetTimelineGlobals();
+            timelineState = c.state;
+            demoTime = c.time;
+            frameCounterA = frameCounterB = 30;
+            keyDown[27] = false;
+            vesperine::randState = seed;
+        };
+        // The first seed whose value after the timeline's draws makes a flicker while the
+        // pass's first value would not, so a flicker drawn too early shows.
+        const bool flickers = c.state != 3 && c.state != 4;
+        uint32_t seed = 1, afterTimeline = 0;
+        for (;; ++seed) {
+            ASSERT_LT(seed, 5000u) << "state " << c.state;
+            startPass(seed);
+            ASSERT_EQ(drawTimelineFrame(), 1);
+            afterTimeline = vesperine::randState;
+            ASSERT_NE(afterTimeline, seed) << "the timeline draws in state " << c.state;
+            if (!flickers) break;
+            if (randValue(nextRandState(afterTimeline)) % 200 > 190 && randValue(nextRandState(seed)) % 200 <= 190)
+                break;
+        }
+
+        startPass(seed);
+        ASSERT_TRUE(idlePass([] {}));
+        EXPECT_EQ(vesperine::randState, flickers ? nextRandState(afterTimeline) : afterTimeline)
+            << "state " << c.state;
+        if (flickers)
+            EXPECT_EQ(frameCounterA, 0) << "state " << c.state;
+        else
+            EXPECT_NE(frameCounterA, 0) << "state " << c.state;
+    }
+
+    timelineDrawers = defaultTimelineDrawers;
+    resetTimelineGlobals();
+    sceneAmorp.firstFrame = sceneAmorp.lastFrame = 0;
+}
+
 // A start-up that leaves the GL state the way WinMain must not keep it.
 int startupThatMessesTheView() {
     glMatrixMode(GL_PROJECTION);
