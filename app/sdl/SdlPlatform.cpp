@@ -5,6 +5,7 @@
 #include "app/MessageQueue.h"
 #include "app/Platform.h"
 #include "app/sdl/SdlBackend.h"
+#include "app/sdl/SdlScreenSaver.h"
 
 #include <SDL.h>
 
@@ -188,7 +189,7 @@ void translateEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             push(w, WM_ACTIVATE, makeWord(0, w->minimized ? 1 : 0));
-            SDL_EnableScreenSaver();  // only the foreground window is asked
+            allowScreenSaver(w->sdl);  // only the foreground window is asked
             break;
         case SDL_WINDOWEVENT_CLOSE:
             push(w, WM_CLOSE);
@@ -468,11 +469,14 @@ Result dispatchMessage(const Message& message) {
     return result;
 }
 
-Result defWindowProc(Handle, uint32_t message, uintptr_t wParam, intptr_t) {
+Result defWindowProc(Handle window, uint32_t message, uintptr_t wParam, intptr_t) {
     State& s = state();
     s.defaultHandled = true;
-    if (message == WM_SYSCOMMAND && (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) && s.videoReady)
-        SDL_EnableScreenSaver();  // allowed: the screen saver and power saving go ahead
+    if (message == WM_SYSCOMMAND && (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) && s.videoReady) {
+        // Allowed: the screen saver and power saving go ahead.
+        Window* w = liveWindow(window);
+        allowScreenSaver(w ? w->sdl : nullptr);
+    }
     return 0;
 }
 

@@ -20,6 +20,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/scrnsaver.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -130,6 +131,31 @@ protected:
         }
         XCloseDisplay(display);
         return count;
+    }
+
+    // The server's screen saver: on or not, and how long the server has gone without input.
+    struct SaverState {
+        bool on = false;
+        unsigned long idleMs = 0;
+    };
+    SaverState screenSaver() const {
+        SaverState state;
+        if (Display* display = XOpenDisplay(x_.display().c_str())) {
+            XScreenSaverInfo info{};
+            if (XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info)) {
+                state.on = info.state == ScreenSaverOn;
+                state.idleMs = info.idle;
+            }
+            XCloseDisplay(display);
+        }
+        return state;
+    }
+    // Makes the screen saver start after `seconds` without input.
+    void setScreenSaverTimeout(int seconds) const {
+        if (Display* display = XOpenDisplay(x_.display().c_str())) {
+            XSetScreenSaver(display, seconds, 0, PreferBlanking, AllowExposures);
+            XCloseDisplay(display);
+        }
     }
 
     // The demo window: a visible window with the title that is not the dialog.
@@ -259,6 +285,35 @@ TEST_F(EndToEnd, FullScreenAtTheDisplaySizeCoversTheScreenAndRestoresIt) {
     EXPECT_EQ(rootAfter.width, rootBefore.width);
     EXPECT_EQ(rootAfter.height, rootBefore.height);
     EXPECT_EQ(rootAfter.width, screenWidth);
+}
+
+// While the demo has the focus the screen saver never starts; minimised, it starts as usual;
+// back in front, it is kept away again.
+TEST_F(EndToEnd, ScreenSaverIsRefusedOnlyWhileTheDemoHasTheFocus) {
+    setScreenSaverTimeout(1);
+    const std::string dialog = startToDialog();
+    ASSERT_FALSE(dialog.empty()) << output();
+    keys("alt+w alt+n Return");
+    const std::string window = waitDemoWindow(dialog);
+    ASSERT_FALSE(window.empty()) << output();
+    activate(window);
+    keys("shift");  // the idle time counts from here, with the demo in front
+
+    SaverState saver;
+    ASSERT_TRUE(until(10, [&] { return (saver = screenSaver()).idleMs >= 2500; }));
+    EXPECT_FALSE(saver.on) << "idle for " << saver.idleMs << " ms with the demo in front";
+
+    x_.run({"xdotool", "windowminimize", window});
+    EXPECT_TRUE(until(10, [&] { return screenSaver().on; })) << "the screen saver never started while minimised";
+
+    activate(window);
+    EXPECT_TRUE(until(10, [&] { return !screenSaver().on; }));
+    keys("shift");
+    ASSERT_TRUE(until(10, [&] { return (saver = screenSaver()).idleMs >= 2500; }));
+    EXPECT_FALSE(saver.on) << "idle for " << saver.idleMs << " ms with the demo back in front";
+
+    keys("Escape");
+    EXPECT_EQ(waitDemoExit(), 0) << output();
 }
 
 }  // namespace
