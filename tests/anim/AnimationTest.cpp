@@ -122,9 +122,14 @@ TEST(Animation, LaterBlockReplacesKeysAndEmptyBlockSaysSo) {
     anim.tracks.push_back({1, "b", {}});
     anim.tracks.push_back({1, "b", {{4, {}}}});
     anim.tracks.push_back({1, "a", {}});  // empties a again
+    // The last block's count, just before the end marker, stored as -3: a count below 1 is a
+    // block without keys, not a corrupt file.
+    std::string bytes = qzt::animBytes(anim);
+    bytes[bytes.size() - 4] = static_cast<char>(0xfd);
+    bytes[bytes.size() - 3] = static_cast<char>(0xff);
     Animation a;
     a.init(objects.list, objects.count);
-    const LoadResult r = loadBytes(a, qzt::animBytes(anim));
+    const LoadResult r = loadBytes(a, bytes);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "no animakeys!\nno animakeys!\n");
     EXPECT_EQ(a.tracks[0].keyCount, 0);
