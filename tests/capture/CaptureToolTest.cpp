@@ -1,7 +1,11 @@
 // vesperine-capture run as a viewer runs it, on the generated show: videos with the soundtrack,
 // pictures that show something, the trace of a cut, the contact sheet, and the failures that
 // must stop it early without touching what is already on disk.
+#include "app/Globals.h"
+#include "app/Shell.h"
+#include "app/headless/Headless.h"
 #include "tests/support/TempDir.h"
+#include "tools/capture/Trace.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -173,6 +177,71 @@ TEST_F(CaptureTool, TraceShowsTheFirstCutAtItsFrame) {
     EXPECT_EQ(field(lines[184], "flashLevel"), 1.0);
 }
 
+// The demo's own entry point, run on the headless platform with a clock that moves on by
+// 1 / fps with every presented frame, shows and leaves exactly what the tool writes: the same
+// start-up, the same idle pass, pixel for pixel and value for value, across a cut.
+TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
+    constexpr int fps = 4, frames = 80, firstWritten = 74;  // second 18.5 (cue 1) is frame 74
+    const RunResult r = run("--fps 4 --start 18.5 --end 20 --frames shots --trace trace.jsonl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> toolTrace;
+    std::ifstream in(dir.path() + "/trace.jsonl");
+    for (std::string line; std::getline(in, line);) toolTrace.push_back(line);
+    ASSERT_EQ(toolTrace.size(), static_cast<std::size_t>(frames));
+
+    // The demo: windowed, no sound, 640 x 480 (the dialog's default), in its data folder.
+    ScopedWorkingDirectory inData(dataDir);
+    headless::reset();
+    using headless::DialogAction;
+    headless::scriptDialog({{DialogAction::Click, 1010}, {DialogAction::Click, 1011}, {DialogAction::Click, 1}});
+    headless::setClock(0, fps);
+    std::vector<std::string> demoTrace;
+    std::vector<std::vector<uint8_t>> demoPictures;  // RGBA, bottom row first
+    int presented = 0;
+    bool unrecorded = false;
+    float presentedAt = 0.0f;
+    headless::onSwap([&] {
+        presentedAt = demoTime;
+        unrecorded = true;
+        if (presented >= firstWritten) demoPictures.push_back(headless::presentedFrame());
+        headless::setClock(++presented, fps);
+    });
+    // The flicker lands after the present, so a frame's state is read at the next look at the
+    // queue; by then the clock has been read for the next pass, so the frame's time is kept.
+    headless::onPeek([&] {
+        if (!unrecorded) return;
+        unrecorded = false;
+        TraceRecord record = readTraceRecord(presented - 1);
+        record.t = presentedAt;
+        demoTrace.push_back(formatTraceLine(record));
+        if (presented == frames) headless::postMessage(platform::WM_KEYDOWN, platform::VK_ESCAPE);
+    });
+    EXPECT_EQ(WinMain(), 0);
+    headless::onSwap(nullptr);
+    headless::onPeek(nullptr);
+    EXPECT_TRUE(headless::messageBoxes().empty());
+
+    ASSERT_EQ(demoTrace.size(), toolTrace.size());
+    for (std::size_t n = 0; n < toolTrace.size(); ++n) ASSERT_EQ(demoTrace[n], toolTrace[n]) << "frame " << n;
+    ASSERT_EQ(demoPictures.size(), static_cast<std::size_t>(frames - firstWritten));
+    for (int n = firstWritten; n < frames; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/shots/frame%06d.png", n);
+        const Picture written = readPng(dir.path() + name);
+        ASSERT_EQ(written.width, 640) << name;
+        ASSERT_EQ(written.height, 480) << name;
+        const std::vector<uint8_t>& shown = demoPictures[static_cast<std::size_t>(n - firstWritten)];
+        ASSERT_EQ(shown.size(), 640u * 480u * 4u);
+        std::size_t differing = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                for (int c = 0; c < 3; ++c)
+                    differing += written.rgb[(static_cast<std::size_t>(y) * 640 + x) * 3 + c] !=
+                                 shown[(static_cast<std::size_t>(479 - y) * 640 + x) * 4 + c];
+        EXPECT_EQ(differing, 0u) << name;
+    }
+}
+
 TEST_F(CaptureTool, RunsToTheEndOfTheSoundtrackUnlessToldOtherwise) {
     const RunResult r = run("--size 32x24 --fps 1 --trace trace.jsonl");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -200,6 +269,13 @@ TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {
     dir.write("keep.mp4", "an earlier video");
     dir.write("fake/ffmpeg", "#!/bin/sh\nexit 3\n");
     fs::permissions(dir.path() + "/fake/ffmpeg", fs::perms::owner_all);
+    // The whole show but its soundtrack.
+    const std::string noTrack = dir.file("notrack/");
+    fs::create_directory_symlink(dataDir + "/gfx", noTrack + "gfx");
+    fs::create_directory(noTrack + "data");
+    for (const auto& entry : fs::directory_iterator(dataDir + "/data"))
+        if (entry.path().filename() != "track.mp3")
+            fs::create_symlink(entry.path(), noTrack + "data/" + entry.path().filename().string());
 
     const struct {
         const char* what;
@@ -207,15 +283,24 @@ TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {
         int status;
         std::vector<std::string> messages;
     } cases[] = {
-        {"missing data", "--data '" + empty + "' --still 0.5 --output out.png", "", 1,
+        // Missing data gets the demo's own start-up messages, whatever output was asked for.
+        {"missing data, still", "--data '" + empty + "' --still 0.5 --output out.png", "", 1,
+         {"MESH error: couldn't load!", "Initialization Failed.", "could not start from the data in"}},
+        {"missing data, video", "--data '" + empty + "' --video out.mp4", "", 1,
+         {"MESH error: couldn't load!", "Initialization Failed."}},
+        {"missing data, frames", "--data '" + empty + "' --frames shots", "", 1,
+         {"MESH error: couldn't load!", "Initialization Failed."}},
+        {"missing data, trace", "--data '" + empty + "' --trace t.jsonl", "", 1,
          {"MESH error: couldn't load!", "Initialization Failed."}},
         {"unwritable output", "--still 0.5 --output plain.txt/out.png", "", 1, {"can't write"}},
         {"unwritable frames folder", "--end 1 --frames plain.txt/shots", "", 1, {"can't make the folder"}},
         {"no ffmpeg", "--end 1 --video out.mp4", "PATH='" + empty + "'", 1, {"ffmpeg not found"}},
         {"failing ffmpeg", "--size 64x48 --end 1 --video keep.mp4", "PATH='" + dir.path() + "/fake'", 1,
          {"ffmpeg"}},
-        {"no soundtrack to end at", "--data '" + empty + "' --trace t.jsonl", "", 1,
+        {"no soundtrack to end at", "--data '" + noTrack + "' --trace t.jsonl", "", 1,
          {"can't read the soundtrack", "--end SEC"}},
+        {"no soundtrack for the video", "--data '" + noTrack + "' --end 1 --video out.mp4", "", 1,
+         {"can't read the soundtrack"}},
         {"bad command line", "--fps fast --trace t", "", 2, {"--fps takes", "--help"}},
     };
     for (const auto& c : cases) {
@@ -225,6 +310,8 @@ TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {
             EXPECT_NE(r.err.find(m), std::string::npos) << c.what << ": no '" << m << "' in\n" << r.err;
         EXPECT_FALSE(fs::exists(dir.path() + "/out.png")) << c.what;
         EXPECT_FALSE(fs::exists(dir.path() + "/out.mp4")) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() + "/shots")) << c.what;
+        EXPECT_FALSE(fs::exists(dir.path() + "/t.jsonl")) << c.what;
         EXPECT_FALSE(fs::exists(dir.path() + "/keep.mp4.partial")) << c.what;
         EXPECT_EQ(slurp(dir.path() + "/keep.mp4"), "an earlier video") << c.what;
     }

@@ -147,6 +147,14 @@ int main(int argc, char** argv) {
             return fail("ffmpeg not found on PATH; a video is made with it (Debian package "
                         "'ffmpeg'), or use --frames DIR for pictures");
     }
+    // The demo's own start-up comes first, so missing or broken data is reported with the
+    // demo's messages whatever was asked for, and before any output is made.
+    OffscreenShow show;
+    if (!show.createContext(options.width, options.height))
+        return fail("OSMesa can't make a " + std::to_string(options.width) + "x" +
+                    std::to_string(options.height) + " context");
+    if (!show.start()) return fail("the show could not start from the data in " + dataDir);
+
     const std::string soundtrack = (fs::current_path() / resolveDataPath("data\\track.mp3")).string();
     double endSeconds = options.end;
     const bool needsSoundtrack = options.output == CaptureOutput::Video ||
@@ -163,7 +171,7 @@ int main(int argc, char** argv) {
     if (plan.frameCount <= plan.firstWritten && options.output != CaptureOutput::None)
         return fail("nothing to write: --start is at or after the end of the show");
 
-    // The outputs are checked (and a frames folder made) before the show starts, so a mistake
+    // The outputs are checked (and a frames folder made) before the first frame, so a mistake
     // costs no rendering.
     switch (options.output) {
         case CaptureOutput::Video:
@@ -187,12 +195,6 @@ int main(int argc, char** argv) {
         if (!traceFile) return fail("can't write " + options.tracePath + ": " + std::strerror(errno));
         trace = traceFile.get();
     }
-
-    OffscreenShow show;
-    if (!show.createContext(options.width, options.height))
-        return fail("OSMesa can't make a " + std::to_string(options.width) + "x" +
-                    std::to_string(options.height) + " context");
-    if (!show.start()) return 1;  // the demo's own messages are on standard error
 
     VideoEncoder video;
     if (options.output == CaptureOutput::Video) {
