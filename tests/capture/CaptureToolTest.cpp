@@ -1,6 +1,7 @@
 // vesperine-capture run as a viewer runs it, on the generated show: videos with the soundtrack,
-// pictures that show something, the trace of a cut, the contact sheet, and the failures that
-// must stop it early without touching what is already on disk.
+// pictures that show something, the trace of a cut, the same frames as the demo's own loop,
+// the contact sheet, and the failures that must stop it early without touching what is already
+// on disk.
 #include "app/Globals.h"
 #include "app/Shell.h"
 #include "app/headless/Headless.h"
