@@ -302,7 +302,9 @@ Image paintQ() {
         for (int x = 0; x < 512; ++x) {
             float s = shape.get(x, y).r, g = glow.get(x, y).r;
             float shimmer = tileFbm(float(x) / 32, float(y) / 32, 16, 3, 1141);
-            Colour body = mix(Colour{0.1f, 0.55f, 0.6f}, Colour{0.75f, 0.95f, 0.9f}, shimmer) * s;
+            // Mostly a deep cyan with brighter streaks: segment after segment adds this picture
+            // nearly full-screen on top of everything else, so a flat pale body would wash out.
+            Colour body = mix(Colour{0.05f, 0.36f, 0.42f}, Colour{0.7f, 0.95f, 0.9f}, smoothstep(0.45f, 0.85f, shimmer)) * s;
             image.add(x, y, body + Colour{0.05f, 0.3f, 0.35f} * (g * 1.2f));
         }
     return image;
@@ -407,8 +409,13 @@ Image paintSigil() {
         addLine(image, c + std::cos(a) * 96, c + std::sin(a) * 96, c + std::cos(b) * 96, c + std::sin(b) * 96, 3, hot * 0.8f);
         addLine(image, c, c, c + std::cos(a) * 112, c + std::sin(a) * 112, 2, pale * 0.5f);
     }
-    addBlob(image, c, c, 14, pale * 0.9f);
     addGlow(image, 6, 0.6f);
+    // The late segments add this picture up to three times over the same pixels (the wide
+    // quad, the masked pass and the tunnel's squares): the lines stay a dim orange that sums
+    // to a glow instead of a white glare. Only the small core is bright.
+    image.multiply(0.55f);
+    addBlob(image, c, c, 10, pale * 0.95f);
+    addBlob(image, c, c, 24, hot * 0.2f);
     return image;
 }
 
