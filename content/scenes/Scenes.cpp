@@ -211,12 +211,16 @@ SceneFiles buildAtunne() {
             return Pose::rotation({1, 0.3f, 0.7f}, t * 0.08f + float(d)).then(Pose::translate(at));
         }));
     }
-    // Camera 0 flies along the tunnel, looking ahead along the bends.
-    auto flight = [](int f) { return 60 + float(f) * 4.6f; };
+    // Camera 0 flies along the tunnel, looking ahead along the bends. The show mostly plays
+    // this scene from its last frame downward, so the flight starts at the entrance on the last
+    // frame and goes deeper as the frame number falls; frame 0, where a falling counter comes
+    // to rest, still looks down a good length of tube.
+    auto flight = [](int f) { return 2700 - float(f) * 4.4f; };
     s.anim.cameras.push_back(camera([flight](int f) { return tunnelCentre(flight(f)) + Vec{0, 0, -12}; },
                                     [flight](int f) { return tunnelCentre(flight(f) + 220); }));
-    // Camera 1 travels beside the tunnel and looks into it from outside.
-    auto beside = [](int f) { return 250 + float(f) * 3.8f; };
+    // Camera 1 travels beside the tunnel, in the same direction as camera 0, and looks into it
+    // from outside.
+    auto beside = [](int f) { return 2530 - float(f) * 3.8f; };
     s.anim.cameras.push_back(camera(
         [beside](int f) {
             Vec t, n, b;
