@@ -117,6 +117,12 @@ TEST_F(ShowData, EverySceneLoadsWithMatchingCamerasLightsAndKeys) {
             const Camera& cam = scene.cameras[c];
             ASSERT_GE(cam.positionKeyCount, 1);
             ASSERT_GE(cam.targetKeyCount, 1);
+            // Like objects, a camera track that moves has a key on every frame.
+            for (int count : {cam.positionKeyCount, cam.targetKeyCount}) {
+                if (count > 1) {
+                    EXPECT_EQ(count, scene.lastFrame - scene.firstFrame + 1) << "camera " << c;
+                }
+            }
             // A camera never looks at its own position (its direction would be undefined).
             for (int f = scene.firstFrame; f <= scene.lastFrame; ++f) {
                 Vector3 p = cam.positionKeys[findKey(cam.positionKeys, cam.positionKeyCount, f)].value;
