@@ -1,0 +1,78 @@
+// The web backend's bridge to its page (index.html): the platform calls that need the page or
+// must wait for the viewer. The page object `Module.page` owns the DOM (dialog form, message
+// boxes, canvas, full screen, key events); the calls that wait suspend the program through
+// ASYNCIFY and resume it when the page's promise settles, so the shell stays sequential.
+mergeInto(LibraryManager.library, {
+  // --- Start-up dialog ---------------------------------------------------------------------
+  vesperine_dialog_open: function () { return Module.page.openDialog() ? 1 : 0; },
+  // Waits for the viewer's next command on the dialog (a control id) and returns it.
+  vesperine_dialog_wait: function () {
+    return Asyncify.handleAsync(function () { return Module.page.nextDialogCommand(); });
+  },
+  vesperine_dialog_close: function () { Module.page.closeDialog(); },
+  vesperine_dialog_set_checked: function (id, checked) { Module.page.setChecked(id, !!checked); },
+  vesperine_dialog_is_checked: function (id) { return Module.page.isChecked(id) ? 1 : 0; },
+
+  // --- Message boxes -----------------------------------------------------------------------
+  vesperine_message_box: function (text, caption, flags) {
+    var t = UTF8ToString(text), c = UTF8ToString(caption);
+    return Asyncify.handleAsync(function () { return Module.page.messageBox(t, c, flags); });
+  },
+
+  // --- Canvas and full screen ----------------------------------------------------------------
+  // Full screen on the canvas; resolves to 1 when the browser granted it.
+  vesperine_request_fullscreen: function () {
+    return Asyncify.handleAsync(function () {
+      return Module.page.requestFullscreen().then(function (ok) { return ok ? 1 : 0; });
+    });
+  },
+  vesperine_exit_fullscreen: function () { Module.page.exitFullscreen(); },
+  vesperine_show_canvas: function (width, height, popup) { Module.page.showCanvas(width, height, !!popup); },
+  vesperine_hide_canvas: function () { Module.page.hideCanvas(); },
+  vesperine_show_cursor: function (show) { Module.page.showCursor(!!show); },
+  vesperine_screen_width: function () { return Module.page.screenWidth(); },
+  vesperine_screen_height: function () { return Module.page.screenHeight(); },
+
+  // A WebGL context on the canvas, made current, with the legacy GL emulation set up on it.
+  // Returns 1, or 0 when the browser gives none.
+  vesperine_create_gl_context__deps: ['$Browser'],
+  vesperine_create_gl_context: function (depthBits) {
+    var ctx = Browser.createContext(Module.canvas, true, true, {
+      antialias: false, alpha: false, depth: depthBits > 0, stencil: false,
+      premultipliedAlpha: false, preserveDrawingBuffer: false, majorVersion: 1
+    });
+    return ctx ? 1 : 0;
+  },
+
+  // --- Messages ------------------------------------------------------------------------------
+  // Takes the oldest event the page queued as a window message: writes message, wParam and
+  // lParam as three 32-bit values and returns 1, or returns 0 when none is pending.
+  vesperine_take_event: function (out) {
+    var e = Module.page.events.shift();
+    if (!e) return 0;
+    HEAP32[out >> 2] = e[0];
+    HEAP32[(out >> 2) + 1] = e[1];
+    HEAP32[(out >> 2) + 2] = e[2];
+    return 1;
+  },
+
+  // --- Frames and clock ----------------------------------------------------------------------
+  // The browser's swap: the program sleeps until the next animation frame. A stepped test
+  // run does not wait for the display's pace, only for the browser to breathe.
+  vesperine_next_frame: function (stepped) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      if (stepped) setTimeout(wakeUp, 0);
+      else requestAnimationFrame(function () { wakeUp(); });
+    });
+  },
+  vesperine_now_microseconds: function () { return performance.now() * 1000; },
+
+  // --- Test hooks ------------------------------------------------------------------------------
+  vesperine_test_param: function (name) { return Module.page.testParam(UTF8ToString(name)); },
+  vesperine_test_trace: function (line) { Module.page.trace.push(UTF8ToString(line)); },
+  vesperine_test_wants_frame: function (frame) { return Module.page.wantsFrame(frame) ? 1 : 0; },
+  vesperine_test_store_frame: function (frame, pixels, width, height) {
+    Module.page.storeFrame(frame, HEAPU8.slice(pixels, pixels + width * height * 4), width, height);
+  },
+  vesperine_show_running: function () { Module.page.showRunning(); },
+});

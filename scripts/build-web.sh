@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the web version of the demo and lays out the folder a web server serves.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+usage() {
+    cat <<EOF
+Usage: scripts/build-web.sh [--native DIR] [--build DIR] [--dist DIR]
+
+Builds the demo for web browsers with Debian's emscripten and writes the static folder DIST
+(default dist/web): index.html, vesperine.js, vesperine.wasm and the show's data (data/, gfx/,
+res/) exactly as the native build generated it. Nothing else, and nothing from another host.
+
+  --native DIR  the native build whose generated data is served (default build/; its content
+                targets are built when the data is missing)
+  --build DIR   the emscripten build folder (default build-web/)
+  --dist DIR    the folder to write (default dist/web/; replaced)
+
+Installs the Debian packages of scripts/packages-web.txt that are missing (as root), and gets
+SDL2, libjpeg-turbo and libmpg123 built for emscripten from scripts/build-deps.sh (cached).
+Watch the result with any static server, e.g.: python3 -m http.server -d dist/web 8000
+EOF
+}
+
+native=$here/build
+build=$here/build-web
+dist=$here/dist/web
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --native) native=$(realpath -m "$2"); shift 2 ;;
+        --build) build=$(realpath -m "$2"); shift 2 ;;
+        --dist) dist=$(realpath -m "$2"); shift 2 ;;
+        -h|--help) usage; exit 0 ;;
+        *) echo "build-web: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
+    esac
+done
+
+step() { printf '[build-web] %s\n' "$*" >&2; }
+
+missing=()
+while read -r pkg; do
+    case "$pkg" in ''|\#*) continue ;; esac
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done <"$here/scripts/packages-web.txt"
+if [ ${#missing[@]} -gt 0 ]; then
+    step "installing ${missing[*]}"
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# emcc's JavaScript tools need Debian's node modules.
+export NODE_PATH=/usr/share/nodejs
+
+step "libraries for emscripten"
+prefix=$("$here/scripts/build-deps.sh" emscripten | tail -n1)
+
+if [ ! -f "$native/bin/data/track.mp3" ] || [ ! -f "$native/bin/res/dialog.bmp" ]; then
+    step "generating the show's data in $native"
+    [ -f "$native/CMakeCache.txt" ] || cmake -S "$here" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+    cmake --build "$native" --target vesperine_content -j2 >&2
+fi
+
+step "building in $build"
+# Node 20 refuses CMake's checks with emcmake's default node flag; the program is a release build.
+emcmake cmake -S "$here" -B "$build" -DVESPERINE_BACKEND=web -DVESPERINE_DEPS_PREFIX="$prefix" \
+    -DVESPERINE_TESTS=OFF -DVESPERINE_CONTENT=OFF -DCMAKE_BUILD_TYPE=Release \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" >&2
+cmake --build "$build" --target vesperine -j2 >&2
+
+step "laying out $dist"
+rm -rf "$dist"
+mkdir -p "$dist"
+cp "$build/bin/vesperine.js" "$build/bin/vesperine.wasm" "$dist/"
+(cd "$native/bin" && cp -r data gfx res "$dist/")
+# The page names every data file with its size, for the progress bar while they load.
+files=$(cd "$dist" && find data gfx res -type f | LC_ALL=C sort | while read -r f; do
+    printf '{"path":"%s","size":%s},' "$f" "$(stat -c %s "$f")"
+done)
+sed "s#/\*VESPERINE_FILES\*/\[\]#[${files%,}]#" "$build/bin/index.html" >"$dist/index.html"
+grep -q '"path":"data/track.mp3"' "$dist/index.html" || { echo "build-web: file list missing" >&2; exit 1; }
+echo "$dist"
