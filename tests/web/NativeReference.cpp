@@ -1,0 +1,79 @@
+// What the web version is compared with: the native program's show run offscreen with the
+// capture tool's stepping clock (frame n at n / 60 s), and its soundtrack decoded natively.
+//
+//   web_reference DATA_DIR OUT_DIR LAST_FRAME STILLS SECONDS
+//
+// writes OUT_DIR/trace.jsonl (frames 0 to LAST_FRAME, the capture tool's trace lines),
+// OUT_DIR/frameN.rgb for each frame N of the comma-separated STILLS (640 x 480, RGB, top row
+// first) and OUT_DIR/track.s16 (the first SECONDS of data/track.mp3 decoded by libmpg123 at
+// 44100 Hz, stereo, signed 16-bit little-endian). A LAST_FRAME below 0 runs no frame.
+#include "app/DataFile.h"
+#include "music/Mp3Stream.h"
+#include "tools/capture/Capture.h"
+#include "tools/capture/Trace.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "web_reference: %s\n", message.c_str());
+    return 1;
+}
+
+bool writeFile(const std::string& path, const void* bytes, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) return fail("usage: web_reference DATA_DIR OUT_DIR LAST_FRAME STILLS SECONDS");
+    const std::string out = argv[2];
+    const long lastFrame = std::strtol(argv[3], nullptr, 10);
+    std::set<long> stills;
+    std::istringstream list(argv[4]);
+    for (std::string item; std::getline(list, item, ',');)
+        if (!item.empty()) stills.insert(std::strtol(item.c_str(), nullptr, 10));
+    const double seconds = std::strtod(argv[5], nullptr);
+    if (chdir(argv[1]) != 0) return fail(std::string("no data folder ") + argv[1]);
+
+    // The soundtrack, as the sound layer decodes it.
+    {
+        FILE* file = openDataFile("data\\track.mp3", "rb");
+        if (!file) return fail("no data/track.mp3");
+        Mp3Stream stream;
+        if (stream.open(file, 44100, 2) != 0) return fail("data/track.mp3 does not decode");
+        std::vector<int16_t> samples(static_cast<size_t>(seconds * 44100) * 2);
+        const int frames = stream.read(samples.data(), static_cast<int>(samples.size() / 2));
+        if (!writeFile(out + "/track.s16", samples.data(), static_cast<size_t>(frames) * 4))
+            return fail("can't write " + out + "/track.s16");
+    }
+
+    if (lastFrame < 0) return 0;
+    OffscreenShow show;
+    if (!show.createContext(640, 480)) return fail("no offscreen GL context");
+    if (!show.start()) return fail("the show could not start");
+    FILE* trace = std::fopen((out + "/trace.jsonl").c_str(), "w");
+    if (!trace) return fail("can't write the trace");
+    for (long n = 0; n <= lastFrame; ++n) {
+        if (!show.runFrame(n, 60)) return fail("the show ended by itself");
+        std::fprintf(trace, "%s\n", formatTraceLine(readTraceRecord(n)).c_str());
+        if (stills.count(n)) {  // the frame's present has read the picture back
+            const std::string path = out + "/frame" + std::to_string(n) + ".rgb";
+            if (!writeFile(path, show.pixels(), static_cast<size_t>(show.width()) * show.height() * 3))
+                return fail("can't write " + path);
+        }
+    }
+    return std::fclose(trace) == 0 ? 0 : fail("can't write the trace");
+}

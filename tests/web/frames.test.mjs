@@ -1,0 +1,82 @@
+// The show in the web version, frame for frame against the native program: with the page's
+// test clock (demoTime steps 1/60 s per frame, as the capture tool's does) the state after
+// every frame equals the native capture's trace, and pictures at a few seconds of every
+// segment match the native offscreen render within 2 per channel on all but 0.5% of the
+// pixels (SwiftShader and llvmpipe round differently; never a looser tolerance).
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { after, before, test } from 'node:test';
+import { dist, launch, openDialog, serve, skipUnlessBuilt, waitEnded } from './harness.mjs';
+
+skipUnlessBuilt();
+const reference = process.env.VESPERINE_WEB_REFERENCE;
+const data = process.env.VESPERINE_WEB_DATA;
+let server, chrome;
+before(async () => { server = await serve(dist); chrome = await launch(); });
+after(async () => { await chrome?.close(); await server?.close(); });
+
+// Two seconds inside each of the eleven segments (the cues cut at 18.5, 37, 55.1, 91, 96.5,
+// 114.8, 151.3, 187.7, 206.3 and 225 s).
+const seconds = [5, 15, 25, 33, 42, 50, 65, 85, 93, 95, 100, 110, 125, 145, 160, 180, 192, 200,
+  210, 220, 227, 229];
+const stills = seconds.map((s) => s * 60);
+const lastFrame = stills[stills.length - 1];
+
+test('the web show traces and draws what the native show does, frame for frame', { timeout: 3600000 }, async () => {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-frames-'));
+  try {
+    const native = promisify(execFile)(reference, [data, out, String(lastFrame), stills.join(','), '1'],
+      { maxBuffer: 1 << 24 });
+
+    const page = await openDialog(chrome.browser, server.url, `?test-step&test-frames=${stills.join(',')}`);
+    await page.click('#ctl1010');
+    await page.click('#ctl1011');
+    await page.click('#ctl1');
+    await page.waitForFunction((n) => Module.page.trace.length > n, { timeout: 3500000, polling: 1000 }, lastFrame);
+    const trace = await page.evaluate((n) => Module.page.trace.slice(0, n + 1), lastFrame);
+    const pictures = {};
+    for (const frame of stills) {
+      pictures[frame] = await page.evaluate((f) => {
+        const p = Module.page.frames[f];
+        return p ? { width: p.width, height: p.height, rgba: Array.from(p.rgba) } : null;
+      }, frame);
+    }
+    await page.keyboard.press('Escape');
+    await waitEnded(page);
+    await page.close();
+    await native;
+
+    // The state after each frame, line for line.
+    const expected = fs.readFileSync(path.join(out, 'trace.jsonl'), 'utf8').trimEnd().split('\n');
+    assert.equal(trace.length, expected.length);
+    const firstDifference = trace.findIndex((line, i) => line !== expected[i]);
+    assert.equal(firstDifference, -1, firstDifference < 0 ? '' :
+      `frame ${firstDifference}:\n  web    ${trace[firstDifference]}\n  native ${expected[firstDifference]}`);
+
+    // The pictures: WebGL reads bottom row first, the native render is top row first.
+    const report = [];
+    for (const frame of stills) {
+      const web = pictures[frame];
+      assert.ok(web, `no picture of frame ${frame}`);
+      assert.deepEqual([web.width, web.height], [640, 480]);
+      const rgb = fs.readFileSync(path.join(out, `frame${frame}.rgb`));
+      let off = 0;
+      for (let y = 0; y < 480; y++) {
+        for (let x = 0; x < 640; x++) {
+          const w = ((479 - y) * 640 + x) * 4, n = (y * 640 + x) * 3;
+          if (Math.abs(web.rgba[w] - rgb[n]) > 2 || Math.abs(web.rgba[w + 1] - rgb[n + 1]) > 2 ||
+              Math.abs(web.rgba[w + 2] - rgb[n + 2]) > 2) off++;
+        }
+      }
+      report.push(`${frame / 60} s: ${(100 * off / (640 * 480)).toFixed(3)}% off`);
+      assert.ok(off <= 0.005 * 640 * 480, `frame ${frame} (${frame / 60} s): ${off} pixels differ by more than 2\n${report.join('\n')}`);
+    }
+    console.log(report.join('\n'));
+  } finally {
+    fs.rmSync(out, { recursive: true, force: true });
+  }
+});

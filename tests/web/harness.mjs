@@ -1,0 +1,123 @@
+// What every web test needs: the built page served from 127.0.0.1 by a server the test starts
+// and stops, and Debian's Chromium, headless, driven through the DevTools protocol.
+// The dist folder comes from VESPERINE_WEB_DIST; a run without it is skipped (exit code 77).
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const dist = process.env.VESPERINE_WEB_DIST || '';
+export const chromium = process.env.VESPERINE_CHROMIUM || '/usr/lib/chromium/chromium';
+
+export function skipUnlessBuilt() {
+  if (!dist || !fs.existsSync(path.join(dist, 'index.html')) || !fs.existsSync(chromium)) {
+    console.log(`skipped: no web build in '${dist}' or no ${chromium}`);
+    process.exit(77);
+  }
+}
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+// Serves `root` on 127.0.0.1 at a free port. `override(urlPath)` may answer a request itself:
+// it returns null to serve the file, or { status, body } to answer with that instead.
+export async function serve(root, override = () => null) {
+  const server = http.createServer((req, res) => {
+    const urlPath = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const special = override(urlPath);
+    if (special) {
+      res.writeHead(special.status, { 'Content-Type': 'application/octet-stream' });
+      res.end(special.body || '');
+      return;
+    }
+    const file = path.join(root, path.normalize(urlPath).replace(/^(\.\.[/\\])+/, ''));
+    fs.readFile(file.endsWith('/') ? path.join(file, 'index.html') : file, (err, data) => {
+      if (err) { res.writeHead(404); res.end(); return; }
+      res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+      res.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+}
+
+// Headless Chromium on a fresh profile, kept off every network but the local server.
+export async function launch() {
+  const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir,
+    args: ['--headless=new', '--no-sandbox', '--use-gl=angle', '--use-angle=swiftshader',
+      '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--no-first-run', '--window-size=1280,1024'],
+  });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      fs.rmSync(userDataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// Counts the audio contexts the page creates (before any of its scripts run), and taps what
+// reaches each context's output: every node connected to a destination goes through a
+// recorder that passes its input on unchanged and keeps a copy of both channels.
+export const audioProbe = `
+  window.__audio = { contexts: 0, left: [], right: [] };
+  for (const name of ['AudioContext', 'webkitAudioContext']) {
+    const Original = window[name];
+    if (!Original) continue;
+    window[name] = class extends Original {
+      constructor(...args) { super(...args); window.__audio.contexts++; window.__audio.rate = this.sampleRate; }
+    };
+  }
+  const connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (target, ...rest) {
+    if (target instanceof AudioDestinationNode && !this.__tap) {
+      const tap = this.context.createScriptProcessor(4096, 2, 2);
+      tap.__tap = true;
+      tap.onaudioprocess = (e) => {
+        for (let c = 0; c < 2; c++) {
+          const input = e.inputBuffer.getChannelData(c);
+          e.outputBuffer.getChannelData(c).set(input);
+          (c ? window.__audio.right : window.__audio.left).push(Float32Array.from(input));
+        }
+      };
+      connect.call(this, tap);
+      return connect.call(tap, target, ...rest);
+    }
+    return connect.call(this, target, ...rest);
+  };
+`;
+
+// Opens the page (with optional query) and waits for the start-up dialog.
+export async function openDialog(browser, url, query = '') {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(audioProbe);
+  await page.goto(url + 'index.html' + query);
+  await page.waitForSelector('#dialog:not([hidden])', { timeout: 60000 });
+  return page;
+}
+
+// Waits for the page's `count`-th message box, checks that it is on screen with the text it
+// was given, answers it with OK and returns every box shown so far: [{ caption, text }].
+export async function answerBox(page, count) {
+  await page.waitForFunction((n) => Module.page.boxesShown.length >= n, { timeout: 60000 }, count);
+  const onScreen = await page.$eval('#boxes .box:last-child', (b) => ({
+    caption: b.querySelector('.caption').textContent, text: b.querySelector('.text').textContent }));
+  const shown = await page.evaluate(() => Module.page.boxesShown);
+  if (JSON.stringify(onScreen) !== JSON.stringify(shown[count - 1]))
+    throw new Error('the box on screen is not the one shown: ' + JSON.stringify(onScreen));
+  await page.click('#boxes .box:last-child button');
+  return shown;
+}
+
+export async function waitEnded(page, timeout = 60000) {
+  await page.waitForFunction(() => Module.page.exitStatus !== null, { timeout });
+  return page.evaluate(() => ({ status: Module.page.exitStatus, started: Module.page.started,
+    text: document.querySelector('#ended-text').textContent,
+    endedShown: !document.querySelector('#ended').hidden }));
+}
