@@ -58,11 +58,17 @@ mergeInto(LibraryManager.library, {
 
   // --- Frames and clock ----------------------------------------------------------------------
   // The browser's swap: the program sleeps until the next animation frame. A stepped test
-  // run does not wait for the display's pace, only for the browser to breathe.
+  // run does not wait for the display's pace, only for the browser to run its other tasks
+  // (a message to itself: timers would be clamped to 4 ms).
   vesperine_next_frame: function (stepped) {
     return Asyncify.handleSleep(function (wakeUp) {
-      if (stepped) setTimeout(wakeUp, 0);
-      else requestAnimationFrame(function () { wakeUp(); });
+      if (!stepped) { requestAnimationFrame(function () { wakeUp(); }); return; }
+      if (!Module.nextTask) {
+        var channel = new MessageChannel(), waiting = [];
+        channel.port1.onmessage = function () { waiting.shift()(); };
+        Module.nextTask = function (f) { waiting.push(f); channel.port2.postMessage(0); };
+      }
+      Module.nextTask(function () { wakeUp(); });
     });
   },
   vesperine_now_microseconds: function () { return performance.now() * 1000; },
