@@ -85,6 +85,17 @@ State& state() {
     return s;
 }
 
+// A stepped test run draws in full only the frames the test keeps; the others go through a
+// one-pixel scissor, which is far cheaper and leaves the show's state exactly as a full draw
+// would (every frame starts by clearing the buffers, so no picture carries over).
+void scissorFrame(int64_t frame) {
+    State& s = state();
+    if (!s.stepped || !s.window) return;
+    glEnable(GL_SCISSOR_TEST);
+    if (vesperine_test_wants_frame(static_cast<int>(frame))) glScissor(0, 0, s.window->width, s.window->height);
+    else glScissor(0, 0, 1, 1);
+}
+
 // The handles the shell holds: the one window, its device context, its GL context.
 char windowTag, dcTag, glTag;
 
@@ -225,6 +236,7 @@ Handle createGLContext(Handle deviceContext) {
     if (s.window) vesperine_show_canvas(s.window->width, s.window->height, s.window->popup ? 1 : 0);
     if (!vesperine_create_gl_context(16)) return nullptr;
     s.glContext = true;
+    scissorFrame(0);
     return &glTag;
 }
 
@@ -257,6 +269,7 @@ bool swapBuffers(Handle deviceContext) {
     }
     if (s.presented == 0) vesperine_show_running();
     ++s.presented;
+    scissorFrame(s.presented);
     vesperine_next_frame(s.stepped ? 1 : 0);  // the browser composites the frame meanwhile
     return true;
 }
