@@ -5,6 +5,8 @@
 
 #include <SDL.h>
 
+extern "C" void vesperine_audio_support();
+
 namespace {
 
 SDL_AudioDeviceID device = 0;
@@ -22,6 +24,7 @@ namespace platform {
 
 bool audioOpen(int sampleRate, int channels, AudioFill fillFunction, void* user) {
     if (device != 0 || !fillFunction || sampleRate <= 0 || channels < 1 || channels > 8) return false;
+    vesperine_audio_support();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     fill = fillFunction;
     fillUser = user;

@@ -73,6 +73,12 @@ mergeInto(LibraryManager.library, {
   },
   vesperine_now_microseconds: function () { return performance.now() * 1000; },
 
+  // --- Audio ---------------------------------------------------------------------------------
+  // SDL2's emscripten audio calls these two from its own JavaScript; linking this (empty)
+  // function brings them into the program.
+  vesperine_audio_support__deps: ['$autoResumeAudioContext', '$dynCall'],
+  vesperine_audio_support: function () {},
+
   // --- Test hooks ------------------------------------------------------------------------------
   vesperine_test_param: function (name) { return Module.page.testParam(UTF8ToString(name)); },
   vesperine_test_trace: function (line) { Module.page.trace.push(UTF8ToString(line)); },

@@ -1,9 +1,13 @@
 // Entry of the web program. The page has put the show's data into the program's file system
 // (data/, gfx/, res/ in the working directory) before it starts; the shell does the rest.
+// The program ends through exit, so the page learns its exit code and shows the ended state
+// also when main returns after having been suspended and resumed.
 #include "app/Shell.h"
 #include "app/web/WebBackend.h"
 
+#include <cstdlib>
+
 int main() {
     webBackendStart();
-    return WinMain();
+    std::exit(WinMain());
 }

@@ -66,11 +66,8 @@ test('Alt+W then Enter starts the show in a 640 x 480 canvas; Escape ends it and
   const ended = await waitEnded(page);
   assert.deepEqual(ended, { status: 0, started: true, text: 'The show has ended.', endedShown: true });
   assert.equal(await page.$eval('#canvas', (c) => c.hidden), true);
-  // The music is stopped: nothing but silence reaches the output from now on.
-  const heard = await page.evaluate(() => window.__audio.left.length);
-  await new Promise((r) => setTimeout(r, 500));
-  const after = await page.evaluate((from) => window.__audio.left.slice(from).every((b) => b.every((s) => s === 0)), heard);
-  assert.equal(after, true);
+  // The music is stopped: the sound's audio context is closed.
+  await page.waitForFunction(() => window.__audio.list.every((c) => c.state === 'closed'), { timeout: 5000 });
   await page.close();
 });
 

@@ -66,12 +66,17 @@ export async function launch() {
 // reaches each context's output: every node connected to a destination goes through a
 // recorder that passes its input on unchanged and keeps a copy of both channels.
 export const audioProbe = `
-  window.__audio = { contexts: 0, left: [], right: [] };
+  window.__audio = { contexts: 0, list: [], left: [], right: [] };
   for (const name of ['AudioContext', 'webkitAudioContext']) {
     const Original = window[name];
     if (!Original) continue;
     window[name] = class extends Original {
-      constructor(...args) { super(...args); window.__audio.contexts++; window.__audio.rate = this.sampleRate; }
+      constructor(...args) {
+        super(...args);
+        window.__audio.contexts++;
+        window.__audio.list.push(this);
+        window.__audio.rate = this.sampleRate;
+      }
     };
   }
   const connect = AudioNode.prototype.connect;
