@@ -33,7 +33,10 @@ bool audioOpen(int sampleRate, int channels, AudioFill fillFunction, void* user)
     wanted.freq = sampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = 2048;  // about 46 ms at 44100 Hz: the page's thread also draws
+    // The context asks for a block on the page's thread, which also draws: a block must
+    // outlast a frame drawn without a GPU (about 130 ms in SwiftShader at 640 x 480), so the
+    // output never runs dry. 8192 frames are 186 ms.
+    wanted.samples = 8192;
     wanted.callback = pullFrames;
     // SDL converts to the context's own rate and float samples.
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);  // opened paused

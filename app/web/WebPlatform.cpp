@@ -46,7 +46,7 @@ int vesperine_test_param(const char* name);
 void vesperine_test_trace(const char* line);
 int vesperine_test_wants_frame(int frame);
 void vesperine_test_store_frame(int frame, const uint8_t* pixels, int width, int height);
-void vesperine_show_running();
+void vesperine_frame_presented(int count);
 }
 
 namespace {
@@ -267,8 +267,8 @@ bool swapBuffers(Handle deviceContext) {
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         vesperine_test_store_frame(static_cast<int>(s.presented), reinterpret_cast<const uint8_t*>(pixels.data()), w, h);
     }
-    if (s.presented == 0) vesperine_show_running();
     ++s.presented;
+    vesperine_frame_presented(static_cast<int>(s.presented));
     scissorFrame(s.presented);
     vesperine_next_frame(s.stepped ? 1 : 0);  // the browser composites the frame meanwhile
     return true;

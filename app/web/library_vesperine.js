@@ -86,5 +86,5 @@ mergeInto(LibraryManager.library, {
   vesperine_test_store_frame: function (frame, pixels, width, height) {
     Module.page.storeFrame(frame, HEAPU8.slice(pixels, pixels + width * height * 4), width, height);
   },
-  vesperine_show_running: function () { Module.page.showRunning(); },
+  vesperine_frame_presented: function (count) { Module.page.framePresented(count); },
 });

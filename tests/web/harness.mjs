@@ -63,10 +63,16 @@ export async function launch() {
 }
 
 // Counts the audio contexts the page creates (before any of its scripts run), and taps what
-// reaches each context's output: every node connected to a destination goes through a
-// recorder that passes its input on unchanged and keeps a copy of both channels.
+// reaches each context's output: every node connected to a destination is also connected to a
+// recorder that runs on the audio thread (an AudioWorklet without outputs, so the page's own
+// thread being busy never loses a sample) and hands copies of both channels to the page. Both
+// connections are made once the recorder is ready, so it hears the output from its first sample.
 export const audioProbe = `
-  window.__audio = { contexts: 0, list: [], left: [], right: [] };
+  window.__audio = { contexts: 0, list: [], left: [], right: [], rate: 0 };
+  const tapSource = 'registerProcessor("vesperine-tap", class extends AudioWorkletProcessor {' +
+    ' process(inputs) { const i = inputs[0]; if (i.length) this.port.postMessage([i[0].slice(), (i[1] || i[0]).slice()]);' +
+    ' return true; } });';
+  const tapUrl = 'data:text/javascript,' + encodeURIComponent(tapSource);
   for (const name of ['AudioContext', 'webkitAudioContext']) {
     const Original = window[name];
     if (!Original) continue;
@@ -76,23 +82,21 @@ export const audioProbe = `
         window.__audio.contexts++;
         window.__audio.list.push(this);
         window.__audio.rate = this.sampleRate;
+        this.__tapReady = this.audioWorklet.addModule(tapUrl);
       }
     };
   }
   const connect = AudioNode.prototype.connect;
   AudioNode.prototype.connect = function (target, ...rest) {
-    if (target instanceof AudioDestinationNode && !this.__tap) {
-      const tap = this.context.createScriptProcessor(4096, 2, 2);
-      tap.__tap = true;
-      tap.onaudioprocess = (e) => {
-        for (let c = 0; c < 2; c++) {
-          const input = e.inputBuffer.getChannelData(c);
-          e.outputBuffer.getChannelData(c).set(input);
-          (c ? window.__audio.right : window.__audio.left).push(Float32Array.from(input));
-        }
-      };
-      connect.call(this, tap);
-      return connect.call(tap, target, ...rest);
+    if (target instanceof AudioDestinationNode && this.context.__tapReady) {
+      this.context.__tapReady.then(() => {
+        const tap = new AudioWorkletNode(this.context, 'vesperine-tap',
+          { numberOfInputs: 1, numberOfOutputs: 0, channelCount: 2, channelCountMode: 'explicit' });
+        tap.port.onmessage = (e) => { window.__audio.left.push(e.data[0]); window.__audio.right.push(e.data[1]); };
+        connect.call(this, tap);
+        connect.call(this, target, ...rest);
+      });
+      return target;
     }
     return connect.call(this, target, ...rest);
   };

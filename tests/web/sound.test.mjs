@@ -59,16 +59,19 @@ test('the samples reaching the audio output are the track as libmpg123 decodes i
     await page.close();
     assert.equal(contextRate, rate);
 
-    // Align the output with the decode where the sound starts, then compare both channels.
+    // Where the sound starts in the output is where it starts in the decode; then the first
+    // seconds of both channels are compared.
     const startHeard = firstSound(heard[0]);
     const startNative = firstSound(native[0]);
     assert.ok(startHeard >= 0 && startNative >= 0, 'no sound reached the output');
     const offset = startHeard - startNative;
     assert.ok(offset >= 0, 'the output starts before the track');
     const length = seconds * rate;
+    assert.ok(heard[0].length >= offset + length, 'less output than asked for');
     for (const c of [0, 1]) {
       const r = correlation(heard[c].slice(offset, offset + length), native[c].slice(0, length));
       assert.ok(r > 0.999, `channel ${c}: correlation ${r}`);
+      console.log(`channel ${c}: correlation ${r} over ${seconds} s, output ${offset} samples after the decode's start`);
     }
   } finally {
     fs.rmSync(out, { recursive: true, force: true });

@@ -1,0 +1,12 @@
+import { launch, openDialog, serve } from './harness.mjs';
+const s = await serve('/work/wt-web/dist/web'); const c = await launch();
+const p = await openDialog(c.browser, s.url, process.argv[2] || '');
+await p.click('#ctl1010'); if (process.argv[3]) await p.click('#ctl1011'); await p.click('#ctl1');
+await p.waitForFunction(() => Module.page.running, {timeout: 60000});
+await new Promise(r => setTimeout(r, 2000));
+const a = await p.evaluate(() => [Module.page.presented, performance.now()]);
+await new Promise(r => setTimeout(r, 5000));
+const b = await p.evaluate(() => [Module.page.presented, performance.now()]);
+console.log('fps', (b[0]-a[0]) / (b[1]-a[1]) * 1000);
+await p.screenshot({path: '/tmp/shot.png'});
+await c.close(); await s.close();
