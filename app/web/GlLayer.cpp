@@ -1,15 +1,15 @@
 // The thin GL 1.1 layer of the web build (see GlLayer.h for why it exists). It keeps GL's
-// current colour, texture coordinate and normal, and at each vertex hands the emulation all
-// three before the position, in the same order every time, so every vertex of a glBegin block
-// is complete and the block's stream stays aligned. Consecutive blocks of GL_TRIANGLES or
-// GL_QUADS are joined into one draw; every other call ends the joined block before it passes
-// on to the emulation.
+// current colour, texture coordinate and normal, and records each vertex complete (position,
+// texture coordinate, colour as floats, normal) into an array; the array is drawn with the
+// emulation's client arrays and glDrawArrays when the block ends. Consecutive blocks of
+// GL_TRIANGLES or GL_QUADS go into one array and one draw; every other call first draws what
+// is pending, then passes on to the emulation.
 // Built with VESPERINE_GL_LAYER_IMPL defined, so the calls below reach the emulation itself.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cmath>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -22,29 +22,60 @@ struct Current {
 
 Current current;
 
-// The joined block: the emulation's glBegin has been called for `mode` and its glEnd is held
-// back while the program's blocks of the same independent primitives follow one another.
+// One recorded vertex, interleaved as the emulation draws client arrays fastest.
+struct RecordedVertex {
+    float position[3];
+    float texCoord[2];
+    float color[4];
+    float normal[3];
+};
+
+// The pending draw: the vertices of the program's glBegin blocks since the last draw.
 struct Batch {
     GLenum mode = 0;
-    bool open = false;     // the emulation is inside glBegin
+    bool pending = false;  // vertices of `mode` wait to be drawn
     bool inBlock = false;  // the program is between its own glBegin and glEnd
-    int vertices = 0;
+    std::vector<RecordedVertex> vertices;
 };
 
 Batch batch;
 
-// The emulation builds a draw in a 2 MiB buffer (40 bytes a vertex here) and indexes quads
-// with 16 bits: a joined block is ended before it reaches either limit.
-constexpr int batchVertexLimit = 24000;
+// The emulation copies a draw into a 2 MiB buffer (48 bytes a vertex here) and indexes quads
+// with 16 bits: a joined draw is cut before it reaches either limit.
+constexpr size_t batchVertexLimit = 24000;
 
 bool joinable(GLenum mode) { return mode == GL_TRIANGLES || mode == GL_QUADS; }
 
 void flushBatch() {
-    if (!batch.open || batch.inBlock) return;
-    glEnd();
-    batch.open = false;
-    batch.vertices = 0;
+    if (!batch.pending || batch.inBlock) return;
+    batch.pending = false;
+    if (batch.vertices.empty()) return;
+    static bool arraysEnabled = false;
+    if (!arraysEnabled) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        arraysEnabled = true;
+    }
+    const RecordedVertex* v = batch.vertices.data();
+    const GLsizei stride = sizeof(RecordedVertex);
+    glVertexPointer(3, GL_FLOAT, stride, v->position);
+    glTexCoordPointer(2, GL_FLOAT, stride, v->texCoord);
+    glColorPointer(4, GL_FLOAT, stride, v->color);
+    glNormalPointer(GL_FLOAT, stride, v->normal);
+    glDrawArrays(batch.mode, 0, static_cast<GLsizei>(batch.vertices.size()));
+    batch.vertices.clear();
 }
+
+void emitVertex(float x, float y, float z) {
+    batch.vertices.push_back(RecordedVertex{{x, y, z},
+                                            {current.texCoord[0], current.texCoord[1]},
+                                            {current.color[0], current.color[1], current.color[2], current.color[3]},
+                                            {current.normal[0], current.normal[1], current.normal[2]}});
+}
+
+float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // GL texture numbers as the show uses them (any number, 0 included) to WebGL texture objects.
 std::unordered_map<GLuint, GLuint>& textureNames() {
@@ -52,31 +83,24 @@ std::unordered_map<GLuint, GLuint>& textureNames() {
     return names;
 }
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-// The emulation stores a colour inside glBegin as bytes by truncating value * 255. Handing it
-// the middle of the byte that rounding gives makes the stored byte the rounded one, as GL's
-// own conversion of a colour to a fixed-point channel rounds.
-float roundedByteColor(float v) { return (std::floor(v * 255.0f + 0.5f) + 0.5f) / 255.0f; }
-
-void emitVertex(float x, float y, float z) {
-    ++batch.vertices;
-    glTexCoord2f(current.texCoord[0], current.texCoord[1]);
-    glColor4f(roundedByteColor(current.color[0]), roundedByteColor(current.color[1]),
-              roundedByteColor(current.color[2]), roundedByteColor(current.color[3]));
-    glNormal3f(current.normal[0], current.normal[1], current.normal[2]);
-    glVertex3f(x, y, z);
-}
 
 }  // namespace
 
 extern "C" {
 
+// The emulation gives its shaders a texture matrix only once the program has selected the
+// GL_TEXTURE matrix, and keeps the shaders it built before without one: select it (and go
+// back to the model-view matrix, GL's initial mode) before the first draw, so the overlays'
+// scrolled textures scroll in every shader.
+void vglLayerStart() {
+    glMatrixMode(GL_TEXTURE);
+    glMatrixMode(GL_MODELVIEW);
+}
+
 void vglBegin(GLenum mode) {
-    if (!(batch.open && batch.mode == mode && joinable(mode) && batch.vertices < batchVertexLimit)) {
+    if (!(batch.pending && batch.mode == mode && joinable(mode) && batch.vertices.size() < batchVertexLimit)) {
         flushBatch();
-        glBegin(mode);
-        batch.open = true;
+        batch.pending = true;
         batch.mode = mode;
     }
     batch.inBlock = true;

@@ -16,6 +16,9 @@
 // order and the state they are drawn with stay exactly those of the separate blocks.
 #pragma once
 
+// Called once the WebGL context is current, before anything is drawn.
+extern "C" void vglLayerStart();
+
 #ifndef VESPERINE_GL_LAYER_IMPL
 
 #define glBegin vglBegin

@@ -236,6 +236,7 @@ Handle createGLContext(Handle deviceContext) {
     if (s.window) vesperine_show_canvas(s.window->width, s.window->height, s.window->popup ? 1 : 0);
     if (!vesperine_create_gl_context(16)) return nullptr;
     s.glContext = true;
+    vglLayerStart();
     scissorFrame(0);
     return &glTag;
 }

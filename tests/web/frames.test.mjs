@@ -21,7 +21,7 @@ after(async () => { await chrome?.close(); await server?.close(); });
 
 // Two seconds inside each of the eleven segments (the cues cut at 18.5, 37, 55.1, 91, 96.5,
 // 114.8, 151.3, 187.7, 206.3 and 225 s).
-const seconds = [5, 15, 25, 33, 42, 50, 65, 85, 93, 95, 100, 110, 125, 145, 160, 180, 192, 200,
+const seconds = process.env.VESPERINE_WEB_SECONDS ? process.env.VESPERINE_WEB_SECONDS.split(',').map(Number) : [5, 15, 25, 33, 42, 50, 65, 85, 93, 95, 100, 110, 125, 145, 160, 180, 192, 200,
   210, 220, 227, 229];
 const stills = seconds.map((s) => s * 60);
 const lastFrame = stills[stills.length - 1];
@@ -73,6 +73,15 @@ test('the web show traces and draws what the native show does, frame for frame',
         }
       }
       report.push(`${frame / 60} s: ${(100 * off / (640 * 480)).toFixed(3)}% off`);
+      if (process.env.VESPERINE_WEB_PICTURES) {
+        // Both pictures as PPM files, to look at what differs.
+        const head = Buffer.from('P6 640 480 255\n');
+        const top = Buffer.alloc(640 * 480 * 3);
+        for (let y = 0; y < 480; y++) for (let x = 0; x < 640; x++) for (let c = 0; c < 3; c++)
+          top[(y * 640 + x) * 3 + c] = web.rgba[((479 - y) * 640 + x) * 4 + c];
+        fs.writeFileSync(path.join(process.env.VESPERINE_WEB_PICTURES, `web${frame}.ppm`), Buffer.concat([head, top]));
+        fs.writeFileSync(path.join(process.env.VESPERINE_WEB_PICTURES, `native${frame}.ppm`), Buffer.concat([head, rgb]));
+      }
       assert.ok(off <= 0.005 * 640 * 480, `frame ${frame} (${frame / 60} s): ${off} pixels differ by more than 2\n${report.join('\n')}`);
     }
     console.log(report.join('\n'));
