@@ -17,9 +17,6 @@ import { dist, launch, openDialog, serve, skipUnlessBuilt, waitEnded } from './h
 skipUnlessBuilt();
 const reference = process.env.VESPERINE_WEB_REFERENCE;
 const data = process.env.VESPERINE_WEB_DATA;
-let server, chrome;
-before(async () => { server = await serve(dist); chrome = await launch(); });
-after(async () => { await chrome?.close(); await server?.close(); });
 
 // Two seconds inside each of the eleven segments (the cues cut at 18.5, 37, 55.1, 91, 96.5,
 // 114.8, 151.3, 187.7, 206.3 and 225 s).
@@ -31,28 +28,37 @@ const lastFrame = stills[stills.length - 1];
 // One run of each side, shared by the two checks below.
 let run;
 before(async () => {
+  const server = await serve(dist);
+  const chrome = await launch();
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-frames-'));
+  run = { out };
   const native = promisify(execFile)(reference, [data, out, String(lastFrame), stills.join(','), '1'],
     { maxBuffer: 1 << 24, env: { ...process.env, GALLIUM_DRIVER: 'softpipe' } });
 
-  const page = await openDialog(chrome.browser, server.url, `?test-step&test-frames=${stills.join(',')}`);
-  await page.click('#ctl1010');
-  await page.click('#ctl1011');
-  await page.click('#ctl1');
-  await page.waitForFunction((n) => Module.page.trace.length > n, { timeout: 3500000, polling: 1000 }, lastFrame);
-  const trace = await page.evaluate((n) => Module.page.trace.slice(0, n + 1), lastFrame);
-  const pictures = {};
-  for (const frame of stills) {
-    pictures[frame] = await page.evaluate((f) => {
-      const p = Module.page.frames[f];
-      return p ? { width: p.width, height: p.height, rgba: Array.from(p.rgba) } : null;
-    }, frame);
+  let trace, pictures;
+  try {
+    const page = await openDialog(chrome.browser, server.url, `?test-step&test-frames=${stills.join(',')}`);
+    await page.click('#ctl1010');
+    await page.click('#ctl1011');
+    await page.click('#ctl1');
+    await page.waitForFunction((n) => Module.page.trace.length > n, { timeout: 3500000, polling: 1000 }, lastFrame);
+    trace = await page.evaluate((n) => Module.page.trace.slice(0, n + 1), lastFrame);
+    pictures = {};
+    for (const frame of stills) {
+      pictures[frame] = await page.evaluate((f) => {
+        const p = Module.page.frames[f];
+        return p ? { width: p.width, height: p.height, rgba: Array.from(p.rgba) } : null;
+      }, frame);
+    }
+    await page.keyboard.press('Escape');
+    await waitEnded(page);
+    await page.close();
+  } finally {
+    await chrome.close();
+    await server.close();
   }
-  await page.keyboard.press('Escape');
-  await waitEnded(page);
-  await page.close();
   await native;
-  run = { out, trace, pictures };
+  Object.assign(run, { trace, pictures });
 }, { timeout: 3600000 });
 after(() => { if (run) fs.rmSync(run.out, { recursive: true, force: true }); });
 
