@@ -1,12 +1,16 @@
 // Benchmark of the web version (measures and prints, never asserts):
 //  - download size of dist/web, as stored and gzip-compressed as a server would send it;
 //  - time from opening the page to the dialog (data loaded) and from BeginDemo to the first frame;
-//  - frame rate at 640 x 480 in headless Chromium (SwiftShader) against the native show
-//    (OSMesa llvmpipe) over the same frames with the same stepping clock, as a ratio.
+//  - frame rate at 640 x 480: the page in headless Chromium (SwiftShader, paced by animation
+//    frames, every frame drawn in full) against the native show's own loop drawing offscreen
+//    (vesperine-capture, OSMesa llvmpipe, every frame drawn and read back), as a ratio;
+//  - the cost of a frame without its pixels (the stepped test clock, frames drawn through a
+//    one-pixel scissor) on both sides: the GL layer, the emulation and the show's logic.
 //
 //   node bench/web/web-bench.mjs DIST_DIR NATIVE_BIN_DIR WEB_REFERENCE [FRAMES]
 //
-// e.g. node bench/web/web-bench.mjs dist/web build/bin build/tests/web_reference 1200
+// e.g. node bench/web/web-bench.mjs dist/web build/bin build/tests/web_reference 600
+// (NATIVE_BIN_DIR holds vesperine-capture and the data.)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -19,7 +23,7 @@ if (!dist || !data || !reference) {
   console.error('usage: node bench/web/web-bench.mjs DIST_DIR NATIVE_BIN_DIR WEB_REFERENCE [FRAMES]');
   process.exit(2);
 }
-const frames = Number(framesArg || 1200);
+const frames = Number(framesArg || 600);
 const warmup = 60;
 
 // Download size.
@@ -58,7 +62,28 @@ try {
   console.log(`time to the dialog (page, program and data loaded): ${toDialog} ms`);
   console.log(`time from BeginDemo to the first frame (start-up and first draw): ${toFirstFrame} ms`);
 
-  // Unpaced frames with the stepping clock: the drawing's own speed.
+  // Full frames on the real clock, as a viewer gets them.
+  page = await openDialog(chrome.browser, server.url);
+  await page.click('#ctl1010');
+  await page.click('#ctl1011');
+  await page.click('#ctl1');
+  await page.waitForFunction(() => Module.page.presented >= 10, { timeout: 120000 });
+  const p0 = await page.evaluate(() => [Module.page.presented, performance.now()]);
+  await new Promise((r) => setTimeout(r, 15000));
+  const p1 = await page.evaluate(() => [Module.page.presented, performance.now()]);
+  await page.close();
+  const webFullFps = (p1[0] - p0[0]) / ((p1[1] - p0[1]) / 1000);
+  const capture = path.join(data, 'vesperine-capture');
+  const timeCapture = (seconds) => {
+    const t = Date.now();
+    execFileSync(capture, ['--size', '640x480', '--end', String(seconds), '--trace', '/dev/null'], { stdio: 'ignore' });
+    return (Date.now() - t) / 1000;
+  };
+  const fullFrames = 300;
+  const nativeFullFps = fullFrames / (timeCapture(1 + fullFrames / 60) - timeCapture(1));
+  console.log(`full frames at 640x480: web ${webFullFps.toFixed(1)} fps, native ${nativeFullFps.toFixed(1)} fps, ratio web/native ${(webFullFps / nativeFullFps).toFixed(2)}`);
+
+  // Unpaced frames with the stepping clock, pixels left out.
   page = await openDialog(chrome.browser, server.url, '?test-step');
   await page.click('#ctl1010');
   await page.click('#ctl1011');
@@ -76,7 +101,7 @@ try {
   fs.rmSync(out, { recursive: true, force: true });
 
   const webFps = frames / webSeconds, nativeFps = frames / nativeSeconds;
-  console.log(`frames ${warmup} to ${warmup + frames} at 640x480: web ${webFps.toFixed(1)} fps, native ${nativeFps.toFixed(1)} fps, ratio web/native ${(webFps / nativeFps).toFixed(2)}`);
+  console.log(`frames without their pixels (${warmup} to ${warmup + frames}): web ${webFps.toFixed(1)} fps, native ${nativeFps.toFixed(1)} fps, ratio web/native ${(webFps / nativeFps).toFixed(2)}`);
 } finally {
   await chrome.close();
   await server.close();
