@@ -1,18 +1,26 @@
 // What every web test needs: the built page served from 127.0.0.1 by a server the test starts
 // and stops, and Debian's Chromium, headless, driven through the DevTools protocol.
-// The dist folder comes from VESPERINE_WEB_DIST; a run without it is skipped (exit code 77).
+// The dist folder comes from VESPERINE_WEB_DIST; a run without it, without Chromium or without
+// `npm ci` in this folder is skipped (exit code 77): scripts/test-web.sh provides all three.
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import { fileURLToPath } from 'node:url';
 
 export const dist = process.env.VESPERINE_WEB_DIST || '';
 export const chromium = process.env.VESPERINE_CHROMIUM || '/usr/lib/chromium/chromium';
 
+const here = path.dirname(fileURLToPath(import.meta.url));
+
 export function skipUnlessBuilt() {
-  if (!dist || !fs.existsSync(path.join(dist, 'index.html')) || !fs.existsSync(chromium)) {
-    console.log(`skipped: no web build in '${dist}' or no ${chromium}`);
+  const missing = [
+    [dist && fs.existsSync(path.join(dist, 'index.html')), `the web build ('${dist}')`],
+    [fs.existsSync(chromium), chromium],
+    [fs.existsSync(path.join(here, 'node_modules', 'puppeteer-core')), 'puppeteer-core (npm ci in tests/web)'],
+  ].filter(([present]) => !present).map(([, what]) => what);
+  if (missing.length) {
+    console.log(`skipped: missing ${missing.join(', ')}`);
     process.exit(77);
   }
 }
@@ -43,6 +51,7 @@ export async function serve(root, override = () => null) {
 
 // Headless Chromium on a fresh profile, kept off every network but the local server.
 export async function launch() {
+  const { default: puppeteer } = await import('puppeteer-core');
   const userDataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: chromium,
