@@ -68,7 +68,9 @@ void flushBatch() {
     batch.vertices.clear();
 }
 
+// A vertex outside glBegin/glEnd is ignored, as GL ignores it (with an error nobody reads).
 void emitVertex(float x, float y, float z) {
+    if (!batch.inBlock) return;
     batch.vertices.push_back(RecordedVertex{{x, y, z},
                                             {current.texCoord[0], current.texCoord[1]},
                                             {current.color[0], current.color[1], current.color[2], current.color[3]},
@@ -98,6 +100,7 @@ void vglLayerStart() {
 }
 
 void vglBegin(GLenum mode) {
+    if (batch.inBlock) return;  // glBegin inside a block is an error GL ignores
     if (!(batch.pending && batch.mode == mode && joinable(mode) && batch.vertices.size() < batchVertexLimit)) {
         flushBatch();
         batch.pending = true;

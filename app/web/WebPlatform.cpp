@@ -47,6 +47,7 @@ void vesperine_test_trace(const char* line);
 int vesperine_test_wants_frame(int frame);
 void vesperine_test_store_frame(int frame, const uint8_t* pixels, int width, int height);
 void vesperine_frame_presented(int count);
+void vesperine_keep_screen_on();
 }
 
 namespace {
@@ -68,6 +69,7 @@ struct State {
     bool current = false;
     bool fullscreen = false;  // changeDisplayMode succeeded and has not been restored
     MessageQueue queue;
+    bool defaultHandled = false;  // defWindowProc ran during the current dispatch
 
     bool dialogOpen = false;
     bool dialogEnded = false;
@@ -195,7 +197,14 @@ bool destroyWindow(Handle window) {
 }
 
 void showWindow(Handle window) {
-    if (Window* w = liveWindow(window)) vesperine_show_canvas(w->width, w->height, w->popup ? 1 : 0);
+    Window* w = liveWindow(window);
+    if (!w) return;
+    vesperine_show_canvas(w->width, w->height, w->popup ? 1 : 0);
+    // As Windows asks the foreground window before the screen saver starts or the monitor
+    // powers down, the window procedure is asked once the canvas is shown.
+    State& s = state();
+    s.queue.post(Message{window, WM_SYSCOMMAND, SC_SCREENSAVE, 0});
+    s.queue.post(Message{window, WM_SYSCOMMAND, SC_MONITORPOWER, 2});
 }
 
 void setForegroundWindow(Handle) {}
@@ -286,13 +295,24 @@ bool peekMessage(Message* message) {
 void translateMessage(const Message&) {}
 
 Result dispatchMessage(const Message& message) {
+    State& s = state();
     Window* w = liveWindow(message.window);
     if (!w) return 0;
-    return w->proc(message.window, message.message, message.wParam, message.lParam);
+    const bool powerRequest = message.message == WM_SYSCOMMAND &&
+                              (message.wParam == SC_SCREENSAVE || message.wParam == SC_MONITORPOWER);
+    s.defaultHandled = false;
+    const Result result = w->proc(message.window, message.message, message.wParam, message.lParam);
+    // A request the procedure kept from the default handling is refused: the page holds a
+    // screen wake lock while it is shown.
+    if (powerRequest && !s.defaultHandled) vesperine_keep_screen_on();
+    return result;
 }
 
-// Nothing in a page has a default action the window procedure could pass on to.
-Result defWindowProc(Handle, uint32_t, uintptr_t, intptr_t) { return 0; }
+// Nothing else in a page has a default action the window procedure could pass on to.
+Result defWindowProc(Handle, uint32_t, uintptr_t, intptr_t) {
+    state().defaultHandled = true;
+    return 0;
+}
 
 void postQuitMessage(int exitCode) { state().queue.postQuit(exitCode); }
 

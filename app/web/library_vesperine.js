@@ -29,6 +29,7 @@ mergeInto(LibraryManager.library, {
   vesperine_exit_fullscreen: function () { Module.page.exitFullscreen(); },
   vesperine_show_canvas: function (width, height, popup) { Module.page.showCanvas(width, height, !!popup); },
   vesperine_hide_canvas: function () { Module.page.hideCanvas(); },
+  vesperine_keep_screen_on: function () { Module.page.keepScreenOn(); },
   vesperine_show_cursor: function (show) { Module.page.showCursor(!!show); },
   vesperine_screen_width: function () { return Module.page.screenWidth(); },
   vesperine_screen_height: function () { return Module.page.screenHeight(); },

@@ -61,11 +61,14 @@ test('Alt+W then Enter starts the show in a 640 x 480 canvas; Escape ends it and
   assert.deepEqual(shown, { width: 640, height: 480, cssWidth: 640, cssHeight: 480, hidden: false,
     dialogHidden: true, fullscreen: false });
   assert.equal(await page.evaluate(() => window.__audio.contexts), 1);
+  // The window procedure refuses the screen saver: the page holds a screen wake lock.
+  await page.waitForFunction(() => Module.page.wakeLock !== null && !Module.page.wakeLock.released, { timeout: 5000 });
 
   await page.keyboard.press('Escape');
   const ended = await waitEnded(page);
   assert.deepEqual(ended, { status: 0, started: true, text: 'The show has ended.', endedShown: true });
   assert.equal(await page.$eval('#canvas', (c) => c.hidden), true);
+  assert.equal(await page.evaluate(() => Module.page.wakeLock), null);
   // The music is stopped: the sound's audio context is closed.
   await page.waitForFunction(() => window.__audio.list.every((c) => c.state === 'closed'), { timeout: 5000 });
   await page.close();
