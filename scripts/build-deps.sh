@@ -43,7 +43,8 @@ upstreamVersion() { local v=${1#*:}; echo "${v%-*}"; }
 # Strips the epoch only: 1:2.1.5-2 -> 2.1.5-2.
 debianVersion() { echo "${1#*:}"; }
 
-step() { printf '[build-deps %s] %s\n' "$target" "$*" >&2; }
+# One progress line per step, with the time since the start.
+step() { printf '[build-deps %s %dm%02ds] %s\n' "$target" $((SECONDS / 60)) $((SECONDS % 60)) "$*" >&2; }
 # Runs a command with its output in the log.
 quiet() { "$@" >>"$log" 2>&1; }
 
@@ -262,6 +263,7 @@ main() {
     log="$cache/$key.log"
     : >"$log"
     trap finish EXIT
+    trap 'exit 130' INT TERM
     installPackages
     if [ "$target" = emscripten ]; then
         # emcc runs its JavaScript tools with node, which needs Debian's node modules.
