@@ -1,12 +1,16 @@
 // Entry of the Windows program: a GUI-subsystem WinMain that enters the folder holding the
 // program (and its data/ and gfx/ beside it) and runs the shell.
 #include "app/DataFolder.h"
-#include "app/win32/ShellEntry.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <string>
+
+// The shell's entry (WinMain in app/Shell.h: dialog, music, window, loop, teardown). The
+// system's entry below owns the symbol WinMain, so the Windows build compiles the shell's
+// under this name (see CMakeLists.txt).
+int shellWinMain();
 
 namespace {
 
@@ -31,5 +35,5 @@ std::string executableFolder() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     // The release is unpacked anywhere and started from anywhere; its data lies beside it.
     enterDataFolder(executableFolder(), "");
-    return runShell();
+    return shellWinMain();
 }

@@ -241,18 +241,19 @@ TEST(Win32Build, ProgramsArePEAndImportOnlyWindowsSystemLibraries) {
         const std::string dump = captureOutput({"objdump", "-p", exe}, {}, 30s);
         EXPECT_NE(dump.find("file format " + build.format), std::string::npos) << exe;
         EXPECT_NE(dump.find("Subsystem\t\t00000002"), std::string::npos) << exe << " is not a GUI program";
-        std::istringstream in(dump);
-        std::string line;
-        int imports = 0;
-        while (std::getline(in, line)) {
+        std::vector<std::string> imports;
+        for (const std::string& line : lines(dump)) {
             const size_t at = line.find("DLL Name: ");
             if (at == std::string::npos) continue;
             std::string name = line.substr(at + 10);
             std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
             EXPECT_NE(std::find(allowed.begin(), allowed.end(), name), allowed.end()) << exe << " imports " << name;
-            ++imports;
+            imports.push_back(name);
         }
-        EXPECT_GT(imports, 0) << "no import table read from " << exe;
+        // The window, the GL context and the sound are all in: a program whose shell was left
+        // out by the linker would import little more than kernel32.
+        for (const char* needed : {"user32.dll", "gdi32.dll", "opengl32.dll", "glu32.dll", "winmm.dll"})
+            EXPECT_NE(std::find(imports.begin(), imports.end(), needed), imports.end()) << exe << " lacks " << needed;
     }
 }
 
