@@ -8,7 +8,7 @@ set -euo pipefail
 readonly JPEG_VERSION="1:2.1.5-2"            # libjpeg-turbo, the libjpeg 6.2 API
 readonly MPG123_VERSION="1.31.2-1+deb12u1"   # mpg123 (libmpg123 only)
 readonly SDL2_VERSION="2.26.5+dfsg-1"        # libsdl2 (emscripten only)
-readonly RECIPE=1
+readonly RECIPE=2
 
 readonly TARGETS="i686-w64-mingw32 x86_64-w64-mingw32 emscripten"
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +22,7 @@ Builds static libjpeg-turbo and libmpg123 (and SDL2 for emscripten) for TARGET f
 source packages and installs them into one prefix per target and source versions:
 
   \${VESPERINE_CACHE_DIR:-~/.cache/vesperine}/deps/TARGET-jpeg_V-mpg123_V[-sdl2_V]-rN/
-      include/  lib/*.a  lib/pkgconfig/  lib/cmake/
+      include/  lib/*.a  lib/pkgconfig/  (and lib/cmake/SDL2/ for emscripten)
 
 TARGET is one of: $TARGETS.
 
@@ -136,9 +136,14 @@ buildJpeg() {
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
         -DWITH_SIMD="$simd" -DREQUIRE_SIMD="$simd"
+    # Only the library: its install rule would also build the programs and test tools.
     step "building libjpeg-turbo"
-    quiet make -C "$scratch/jpeg-build" -j"$(nproc)"
-    quiet make -C "$scratch/jpeg-build" install
+    local build="$scratch/jpeg-build"
+    quiet make -C "$build" -j"$(nproc)" jpeg-static
+    install -d "$prefix/include" "$prefix/lib/pkgconfig"
+    install -m 644 "$build/libjpeg.a" "$prefix/lib/"
+    install -m 644 "$src/jpeglib.h" "$src/jerror.h" "$src/jmorecfg.h" "$build/jconfig.h" "$prefix/include/"
+    install -m 644 "$build/pkgscripts/libjpeg.pc" "$prefix/lib/pkgconfig/"
 }
 
 # The mpg123 source package has no signature file for its orig tarball in the archive, so
@@ -276,7 +281,8 @@ main() {
     buildJpeg
     buildMpg123
     if [ "$target" = emscripten ]; then buildSdl2; fi
-    # Programs and manuals the libraries' installs bring along are not needed.
+    # SDL2's install brings sdl2-config, which Debian's packaging patches to look in the
+    # system's library folder, so it would point outside the prefix: use sdl2.pc instead.
     rm -rf "$prefix/bin" "$prefix/share"
     checkPrefix
     printf 'target=%s\njpeg=%s\nmpg123=%s\nsdl2=%s\nrecipe=%s\n' "$target" "$JPEG_VERSION" \
