@@ -5,6 +5,8 @@ set -euo pipefail
 
 # Debian 12 source package versions: the only place they are named. Changing one (or the
 # recipe number, when the build flags below change) builds a new prefix beside the old ones.
+# apt-get source fetches exactly these; when Debian replaces one with an update, the archive
+# drops it and the fetch fails ("Can not find version"): set the new version here.
 readonly JPEG_VERSION="1:2.1.5-2"            # libjpeg-turbo, the libjpeg 6.2 API
 readonly MPG123_VERSION="1.31.2-1+deb12u1"   # mpg123 (libmpg123 only)
 readonly SDL2_VERSION="2.26.5+dfsg-1"        # libsdl2 (emscripten only)
@@ -126,7 +128,8 @@ cmakeEmscripten() {
 # The libraries
 
 buildJpeg() {
-    local src="$scratch/libjpeg-turbo-$(upstreamVersion "$JPEG_VERSION")" simd=ON runCmake=cmakeMingw
+    local src simd=ON runCmake=cmakeMingw
+    src="$scratch/libjpeg-turbo-$(upstreamVersion "$JPEG_VERSION")"
     if [ "$target" = emscripten ]; then simd=OFF; runCmake=cmakeEmscripten; fi
     step "fetching libjpeg-turbo $JPEG_VERSION"
     (cd "$scratch" && quiet apt-get source -q "libjpeg-turbo=$JPEG_VERSION")
@@ -150,27 +153,32 @@ buildJpeg() {
 # apt-get source cannot unpack it: download the files, check them against the .dsc, then
 # unpack the orig tarball and apply the packaging's patch series by hand.
 fetchMpg123() {
-    local dsc="$scratch/mpg123_$(debianVersion "$MPG123_VERSION").dsc" f sum size name
+    local dsc f sum name
+    dsc="$scratch/mpg123_$(debianVersion "$MPG123_VERSION").dsc"
     (cd "$scratch" && quiet apt-get source -q --download-only "mpg123=$MPG123_VERSION") || true
     [ -f "$dsc" ] || { echo "build-deps: apt-get source did not fetch $dsc" >&2; return 1; }
-    while read -r sum size name; do
+    while read -r sum _ name; do
         f="$scratch/$name"
         case "$name" in *.asc) continue ;; esac
         [ -f "$f" ] || { echo "build-deps: apt-get source did not fetch $name" >&2; return 1; }
         echo "$sum  $f" | quiet sha256sum -c -
     done < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/{/^ /p}' "$dsc")
 
-    local src="$scratch/mpg123-$(upstreamVersion "$MPG123_VERSION")" patchName opts
+    local src patchName opts
+    src="$scratch/mpg123-$(upstreamVersion "$MPG123_VERSION")"
     tar -xjf "$scratch/mpg123_$(upstreamVersion "$MPG123_VERSION").orig.tar.bz2" -C "$scratch"
     tar -xJf "$scratch/mpg123_$(debianVersion "$MPG123_VERSION").debian.tar.xz" -C "$src"
     while read -r patchName opts; do
         case "$patchName" in ''|\#*) continue ;; esac
+        # A series line may carry patch options after the name (word-split on purpose).
+        # shellcheck disable=SC2086
         quiet patch -d "$src" --forward --batch ${opts:--p1} -i "debian/patches/$patchName"
     done < "$src/debian/patches/series"
 }
 
 buildMpg123() {
-    local src="$scratch/mpg123-$(upstreamVersion "$MPG123_VERSION")"
+    local src
+    src="$scratch/mpg123-$(upstreamVersion "$MPG123_VERSION")"
     step "fetching mpg123 $MPG123_VERSION"
     fetchMpg123
     step "configuring libmpg123"
@@ -190,7 +198,8 @@ buildMpg123() {
 }
 
 buildSdl2() {
-    local src="$scratch/libsdl2-$(upstreamVersion "$SDL2_VERSION")"
+    local src
+    src="$scratch/libsdl2-$(upstreamVersion "$SDL2_VERSION")"
     step "fetching libsdl2 $SDL2_VERSION"
     (cd "$scratch" && quiet apt-get source -q "libsdl2=$SDL2_VERSION")
     step "configuring SDL2 (takes a few minutes)"
@@ -238,7 +247,8 @@ main() {
     fi
     target=$1
 
-    local key="$target-jpeg_$(debianVersion "$JPEG_VERSION")-mpg123_$MPG123_VERSION"
+    local key
+    key="$target-jpeg_$(debianVersion "$JPEG_VERSION")-mpg123_$MPG123_VERSION"
     if [ "$target" = emscripten ]; then key+="-sdl2_$SDL2_VERSION"; fi
     key+="-r$RECIPE"
     local cache="${VESPERINE_CACHE_DIR:-$HOME/.cache/vesperine}/deps"
@@ -283,7 +293,7 @@ main() {
     if [ "$target" = emscripten ]; then buildSdl2; fi
     # SDL2's install brings sdl2-config, which Debian's packaging patches to look in the
     # system's library folder, so it would point outside the prefix: use sdl2.pc instead.
-    rm -rf "$prefix/bin" "$prefix/share"
+    rm -rf "${prefix:?}/bin" "${prefix:?}/share"
     checkPrefix
     printf 'target=%s\njpeg=%s\nmpg123=%s\nsdl2=%s\nrecipe=%s\n' "$target" "$JPEG_VERSION" \
         "$MPG123_VERSION" "$([ "$target" = emscripten ] && echo "$SDL2_VERSION" || echo -)" \
