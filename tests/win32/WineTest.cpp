@@ -210,6 +210,18 @@ protected:
 
     std::string output() const { return readFile(log_); }
 
+    // Starts the program, answers the dialog with `dialogKeys`, lets the show run in its window
+    // for `duration`, then ends it with Escape, which must give exit code 0.
+    void showInAWindow(const std::string& dialogKeys, std::chrono::milliseconds duration) {
+        start();
+        ASSERT_FALSE(waitDialog().empty()) << output();
+        keys(dialogKeys);
+        ASSERT_EQ(waitWindow().count("client"), 1u) << output();
+        std::this_thread::sleep_for(duration);
+        keys("Escape");
+        EXPECT_EQ(waitExit(), 0) << output();
+    }
+
     // Sound goes to an ALSA device that writes every sample it is given to a file.
     std::string captureAudio() {
         home_ = scratch_.file("home");
@@ -390,25 +402,13 @@ TEST_F(Win32Program, MissingTrackShowsFileNotFoundAndExitsWithOne) {
 
 TEST_F(Win32Program, NoSoundOpensNoAudioDevice) {
     const std::string samples = captureAudio();
-    start();
-    ASSERT_FALSE(waitDialog().empty()) << output();
-    keys("alt+n alt+w Return");
-    ASSERT_EQ(waitWindow().count("client"), 1u) << output();
-    std::this_thread::sleep_for(2s);
-    keys("Escape");
-    EXPECT_EQ(waitExit(), 0) << output();
+    ASSERT_NO_FATAL_FAILURE(showInAWindow("alt+n alt+w Return", 2s));
     EXPECT_TRUE(!fs::exists(samples) || fs::file_size(samples) == 0) << "samples reached the audio device";
 }
 
 TEST_F(Win32Program, TheSamplesThatReachTheAudioDeviceAreTheTrack) {
     const std::string samples = captureAudio();
-    start();
-    ASSERT_FALSE(waitDialog().empty()) << output();
-    keys("alt+w Return");
-    ASSERT_EQ(waitWindow().count("client"), 1u) << output();
-    std::this_thread::sleep_for(4s);
-    keys("Escape");
-    EXPECT_EQ(waitExit(), 0) << output();
+    ASSERT_NO_FATAL_FAILURE(showInAWindow("alt+w Return", 4s));
 
     const std::string bytes = readFile(samples);
     std::vector<int16_t> played(bytes.size() / 2);
