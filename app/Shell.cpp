@@ -17,6 +17,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 using namespace platform;
@@ -52,7 +53,20 @@ void shutdownError(const char* text) {
     messageBox(nullptr, text, "SHUTDOWN ERROR", MB_OK | MB_ICONINFORMATION);
 }
 
-void presentFrame() { swapBuffers(deviceContext); }
+long long framesPresented = 0;
+
+void presentFrame() {
+    swapBuffers(deviceContext);
+    ++framesPresented;
+}
+
+// With VESPERINE_FRAME_RATE set in the environment, the run ends with its frame rate on standard
+// error (for the benchmarks that compare builds); otherwise nothing.
+void reportFrameRate() {
+    if (!std::getenv("VESPERINE_FRAME_RATE") || demoTime <= 0.0f) return;
+    std::fprintf(stderr, "vesperine: %lld frames in %.2f s: %.2f frames per second\n", framesPresented,
+                 static_cast<double>(demoTime), static_cast<double>(framesPresented) / demoTime);
+}
 
 }  // namespace
 
@@ -276,6 +290,7 @@ int WinMain() {
     if (!launchSettings.noSound) playMusic();
 
     const int exitCode = runFrameLoop();
+    reportFrameRate();
     killGLWindow();
     return exitCode;
 }

@@ -5,10 +5,12 @@ set -euo pipefail
 
 # Debian 12 source package versions: the only place they are named. Changing one (or the
 # recipe number, when the build flags below change) builds a new prefix beside the old ones.
+# apt-get source fetches exactly these; when Debian replaces one with an update, the archive
+# drops it and the fetch fails ("Can not find version"): set the new version here.
 readonly JPEG_VERSION="1:2.1.5-2"            # libjpeg-turbo, the libjpeg 6.2 API
 readonly MPG123_VERSION="1.31.2-1+deb12u1"   # mpg123 (libmpg123 only)
 readonly SDL2_VERSION="2.26.5+dfsg-1"        # libsdl2 (emscripten only)
-readonly RECIPE=1
+readonly RECIPE=2
 
 readonly TARGETS="i686-w64-mingw32 x86_64-w64-mingw32 emscripten"
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,7 +24,7 @@ Builds static libjpeg-turbo and libmpg123 (and SDL2 for emscripten) for TARGET f
 source packages and installs them into one prefix per target and source versions:
 
   \${VESPERINE_CACHE_DIR:-~/.cache/vesperine}/deps/TARGET-jpeg_V-mpg123_V[-sdl2_V]-rN/
-      include/  lib/*.a  lib/pkgconfig/  lib/cmake/
+      include/  lib/*.a  lib/pkgconfig/  (and lib/cmake/SDL2/ for emscripten)
 
 TARGET is one of: $TARGETS.
 
@@ -126,7 +128,8 @@ cmakeEmscripten() {
 # The libraries
 
 buildJpeg() {
-    local src="$scratch/libjpeg-turbo-$(upstreamVersion "$JPEG_VERSION")" simd=ON runCmake=cmakeMingw
+    local src simd=ON runCmake=cmakeMingw
+    src="$scratch/libjpeg-turbo-$(upstreamVersion "$JPEG_VERSION")"
     if [ "$target" = emscripten ]; then simd=OFF; runCmake=cmakeEmscripten; fi
     step "fetching libjpeg-turbo $JPEG_VERSION"
     (cd "$scratch" && quiet apt-get source -q "libjpeg-turbo=$JPEG_VERSION")
@@ -136,36 +139,46 @@ buildJpeg() {
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR="$prefix/lib" \
         -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
         -DWITH_SIMD="$simd" -DREQUIRE_SIMD="$simd"
+    # Only the library: its install rule would also build the programs and test tools.
     step "building libjpeg-turbo"
-    quiet make -C "$scratch/jpeg-build" -j"$(nproc)"
-    quiet make -C "$scratch/jpeg-build" install
+    local build="$scratch/jpeg-build"
+    quiet make -C "$build" -j"$(nproc)" jpeg-static
+    install -d "$prefix/include" "$prefix/lib/pkgconfig"
+    install -m 644 "$build/libjpeg.a" "$prefix/lib/"
+    install -m 644 "$src/jpeglib.h" "$src/jerror.h" "$src/jmorecfg.h" "$build/jconfig.h" "$prefix/include/"
+    install -m 644 "$build/pkgscripts/libjpeg.pc" "$prefix/lib/pkgconfig/"
 }
 
 # The mpg123 source package has no signature file for its orig tarball in the archive, so
 # apt-get source cannot unpack it: download the files, check them against the .dsc, then
 # unpack the orig tarball and apply the packaging's patch series by hand.
 fetchMpg123() {
-    local dsc="$scratch/mpg123_$(debianVersion "$MPG123_VERSION").dsc" f sum size name
+    local dsc f sum name
+    dsc="$scratch/mpg123_$(debianVersion "$MPG123_VERSION").dsc"
     (cd "$scratch" && quiet apt-get source -q --download-only "mpg123=$MPG123_VERSION") || true
     [ -f "$dsc" ] || { echo "build-deps: apt-get source did not fetch $dsc" >&2; return 1; }
-    while read -r sum size name; do
+    while read -r sum _ name; do
         f="$scratch/$name"
         case "$name" in *.asc) continue ;; esac
         [ -f "$f" ] || { echo "build-deps: apt-get source did not fetch $name" >&2; return 1; }
         echo "$sum  $f" | quiet sha256sum -c -
     done < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/{/^ /p}' "$dsc")
 
-    local src="$scratch/mpg123-$(upstreamVersion "$MPG123_VERSION")" patchName opts
+    local src patchName opts
+    src="$scratch/mpg123-$(upstreamVersion "$MPG123_VERSION")"
     tar -xjf "$scratch/mpg123_$(upstreamVersion "$MPG123_VERSION").orig.tar.bz2" -C "$scratch"
     tar -xJf "$scratch/mpg123_$(debianVersion "$MPG123_VERSION").debian.tar.xz" -C "$src"
     while read -r patchName opts; do
         case "$patchName" in ''|\#*) continue ;; esac
+        # A series line may carry patch options after the name (word-split on purpose).
+        # shellcheck disable=SC2086
         quiet patch -d "$src" --forward --batch ${opts:--p1} -i "debian/patches/$patchName"
     done < "$src/debian/patches/series"
 }
 
 buildMpg123() {
-    local src="$scratch/mpg123-$(upstreamVersion "$MPG123_VERSION")"
+    local src
+    src="$scratch/mpg123-$(upstreamVersion "$MPG123_VERSION")"
     step "fetching mpg123 $MPG123_VERSION"
     fetchMpg123
     step "configuring libmpg123"
@@ -185,7 +198,8 @@ buildMpg123() {
 }
 
 buildSdl2() {
-    local src="$scratch/libsdl2-$(upstreamVersion "$SDL2_VERSION")"
+    local src
+    src="$scratch/libsdl2-$(upstreamVersion "$SDL2_VERSION")"
     step "fetching libsdl2 $SDL2_VERSION"
     (cd "$scratch" && quiet apt-get source -q "libsdl2=$SDL2_VERSION")
     step "configuring SDL2 (takes a few minutes)"
@@ -233,7 +247,8 @@ main() {
     fi
     target=$1
 
-    local key="$target-jpeg_$(debianVersion "$JPEG_VERSION")-mpg123_$MPG123_VERSION"
+    local key
+    key="$target-jpeg_$(debianVersion "$JPEG_VERSION")-mpg123_$MPG123_VERSION"
     if [ "$target" = emscripten ]; then key+="-sdl2_$SDL2_VERSION"; fi
     key+="-r$RECIPE"
     local cache="${VESPERINE_CACHE_DIR:-$HOME/.cache/vesperine}/deps"
@@ -276,8 +291,9 @@ main() {
     buildJpeg
     buildMpg123
     if [ "$target" = emscripten ]; then buildSdl2; fi
-    # Programs and manuals the libraries' installs bring along are not needed.
-    rm -rf "$prefix/bin" "$prefix/share"
+    # SDL2's install brings sdl2-config, which Debian's packaging patches to look in the
+    # system's library folder, so it would point outside the prefix: use sdl2.pc instead.
+    rm -rf "${prefix:?}/bin" "${prefix:?}/share"
     checkPrefix
     printf 'target=%s\njpeg=%s\nmpg123=%s\nsdl2=%s\nrecipe=%s\n' "$target" "$JPEG_VERSION" \
         "$MPG123_VERSION" "$([ "$target" = emscripten ] && echo "$SDL2_VERSION" || echo -)" \

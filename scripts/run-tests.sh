@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Sets up and builds everything, then runs every test: the main build's tests (unit, gl, e2e),
-# and the sanitizer build with the bounded fuzzing runs.
+# Sets up and builds everything, then runs every test: the main build's tests (unit, gl, e2e,
+# and win32: the Windows programs, cross-built here, under Wine), and the sanitizer build with
+# the bounded fuzzing runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh"
+"$here/scripts/setup.sh" -DVESPERINE_WIN32_TESTS=ON
 build=${VESPERINE_BUILD_DIR:-$here/build}
+
+echo "== Windows programs (32-bit release build and 64-bit build)"
+"$here/scripts/build-win32.sh"
 
 echo "== tests of the main build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -6,6 +6,7 @@
 // mnemonic: "&" becomes GTK's "_"), IDCANCEL for Escape and WM_CLOSE when the window manager
 // closes it. It has no close box. "&BeginDemo" is the default button, so Enter presses it.
 #include "app/DataFile.h"
+#include "app/MessageEcho.h"
 #include "app/Platform.h"
 
 #include <gtk/gtk.h>
@@ -238,11 +239,10 @@ void endDialog(Handle dialog, intptr_t result) {
 
 int messageBox(Handle, const char* text, const char* caption, uint32_t flags) {
     // The text goes to standard error first, so a run without a display still tells why.
+    echoMessageBox(caption, text);
+    if (!gtkReady()) return IDOK;
     std::string line = text ? text : "";
     while (!line.empty() && line.back() == '\n') line.pop_back();
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", line.c_str());
-    std::fflush(stderr);
-    if (!gtkReady()) return IDOK;
 
     GtkMessageType type = GTK_MESSAGE_OTHER;
     switch (flags & 0xF0u) {

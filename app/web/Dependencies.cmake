@@ -14,7 +14,8 @@ function(vesperine_web_import name library)
 endfunction()
 
 vesperine_web_import(JPEG::JPEG libjpeg.a)
-vesperine_web_import(PkgConfig::MPG123 libmpg123.a)
+vesperine_web_import(vesperine_web_mpg123 libmpg123.a)
+target_link_libraries(vesperine_mpg123 INTERFACE vesperine_web_mpg123)
 vesperine_web_import(vesperine_web_sdl2 libSDL2.a)
 set_property(TARGET vesperine_web_sdl2 APPEND PROPERTY
   INTERFACE_INCLUDE_DIRECTORIES "${VESPERINE_DEPS_PREFIX}/include/SDL2")
@@ -22,7 +23,6 @@ set_property(TARGET vesperine_web_sdl2 APPEND PROPERTY
 # GL 1.1 and GLU come from emscripten's legacy GL emulation, linked into the program.
 add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
 add_library(OpenGL::GLU INTERFACE IMPORTED GLOBAL)
-add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
 
 # Every C++ file sees GL 1.1 through the thin layer of app/web/GlLayer.h.
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/app/web/GlLayer.h>")

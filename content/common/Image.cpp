@@ -2,6 +2,7 @@
 #include "content/common/Image.h"
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -323,4 +324,18 @@ bool writeICO(const std::vector<Image>& images, const std::string& path) {
     }
     for (const auto& e : entries) out.insert(out.end(), e.begin(), e.end());
     return writeBytes(out, path);
+}
+
+bool writePNG(const Image& image, const std::string& path) {
+    const std::vector<uint8_t> rgb = image.toRGB8();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.width());
+    png.height = static_cast<png_uint_32>(image.height());
+    png.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr)) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), png.message);
+        return false;
+    }
+    return true;
 }

@@ -82,3 +82,5 @@ bool writeTGA(const Image& image, const std::string& path);
 bool writeBMP(const Image& image, const std::string& path);
 // Windows icon file holding one 32-bit image per picture given (each at most 256 x 256).
 bool writeICO(const std::vector<Image>& images, const std::string& path);
+// 8-bit RGB PNG (for the desktop entry's icon on Linux).
+bool writePNG(const Image& image, const std::string& path);

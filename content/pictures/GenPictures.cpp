@@ -17,6 +17,7 @@ int usage(FILE* out) {
                  "  DATA_DIR/vesperine.jpg ... icki4.jpg   the twelve picture layers\n"
                  "  RES_DIR/dialog.bmp                      the start-up dialog's 256x256 picture\n"
                  "  RES_DIR/vesperine.ico, RES_DIR/icon.bmp the program icon\n"
+                 "  RES_DIR/vesperine.png                   the icon for the desktop entry\n"
                  "The folders must exist.\n");
     return out == stdout ? 0 : 2;
 }
@@ -52,5 +53,6 @@ int main(int argc, char** argv) {
     ok = writeBMP(paintDialog(), res + "dialog.bmp") && ok;
     ok = writeICO({paintIcon(48), paintIcon(32), paintIcon(16)}, res + "vesperine.ico") && ok;
     ok = writeBMP(paintIcon(32), res + "icon.bmp") && ok;
+    ok = writePNG(paintIcon(48), res + "vesperine.png") && ok;
     return ok ? 0 : 1;
 }
