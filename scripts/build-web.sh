@@ -37,18 +37,7 @@ done
 
 step() { printf '[build-web] %s\n' "$*" >&2; }
 
-missing=()
-while read -r pkg; do
-    case "$pkg" in ''|\#*) continue ;; esac
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done <"$here/scripts/packages-web.txt"
-if [ ${#missing[@]} -gt 0 ]; then
-    step "installing ${missing[*]}"
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+"$here/scripts/install-packages.sh" "$here/scripts/packages-web.txt"
 
 # emcc's JavaScript tools need Debian's node modules.
 export NODE_PATH=/usr/share/nodejs

@@ -3,9 +3,10 @@
 #   dist/vesperine-win32.zip          the 32-bit Windows program with data\, gfx\ and a text
 #                                     file, in a folder vesperine\ to unpack anywhere
 #   dist/vesperine_VERSION_amd64.deb  the Linux program, its tools and data, with a menu entry
+#   dist/web/                         the web version: a static folder for any web server
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-case "${1:-}" in -h|--help) sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 build=${VESPERINE_BUILD_DIR:-$here/build}
 dist=$here/dist
 
@@ -29,5 +30,8 @@ rm -f "$dist"/vesperine_*_amd64.deb
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$stage/deb" >"$stage/cpack.log" 2>&1 ||
     { cat "$stage/cpack.log" >&2; exit 1; }
 cp "$stage"/deb/vesperine_*_amd64.deb "$dist/"
+
+echo "== dist/web/"
+"$here/scripts/build-web.sh" --native "$build" --dist "$dist/web" >/dev/null
 
 ls -l "$dist"

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Sets up and builds everything, then runs every test: the main build's tests (unit, gl, e2e,
-# and win32: the Windows programs, cross-built here, under Wine), and the sanitizer build with
-# the bounded fuzzing runs.
+# Sets up and builds everything, then runs every test: the main build's tests (unit, gl, e2e;
+# win32: the Windows programs, cross-built here, under Wine; web: the web version, built here,
+# in headless Chromium), and the sanitizer build with the bounded fuzzing runs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/setup.sh" -DVESPERINE_WIN32_TESTS=ON
 build=${VESPERINE_BUILD_DIR:-$here/build}
+"$here/scripts/setup.sh" -DVESPERINE_WIN32_TESTS=ON -DVESPERINE_WEB_TESTS=ON -DVESPERINE_WEB_DIST="$here/dist/web"
 
 echo "== Windows programs (32-bit release build and 64-bit build)"
 "$here/scripts/build-win32.sh"
+
+echo "== web version and its test driver"
+"$here/scripts/build-web.sh" --native "$build" --dist "$here/dist/web" >/dev/null
+(cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 
 echo "== tests of the main build"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

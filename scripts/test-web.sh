@@ -11,6 +11,6 @@ native=$(realpath -m "${1:-$here/build}")
 
 "$here/scripts/build-web.sh" --native "$native" >/dev/null
 (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
-cmake "$native" -DVESPERINE_WEB_DIST="$here/dist/web" >/dev/null
+cmake "$native" -DVESPERINE_WEB_TESTS=ON -DVESPERINE_WEB_DIST="$here/dist/web" >/dev/null
 cmake --build "$native" --target web_reference -j2
 ctest --test-dir "$native" -L web --output-on-failure

@@ -1,9 +1,9 @@
 // The start-up dialog of the web version and how the show starts and ends from it.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { dist, launch, openDialog, serve, skipUnlessBuilt, waitEnded } from './harness.mjs';
+import { dist, launch, openDialog, serve, requireBuilt, waitEnded } from './harness.mjs';
 
-skipUnlessBuilt();
+requireBuilt();
 let server, chrome;
 before(async () => { server = await serve(dist); chrome = await launch(); });
 after(async () => { await chrome?.close(); await server?.close(); });

@@ -3,9 +3,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { answerBox, dist, launch, openDialog, serve, skipUnlessBuilt, waitEnded } from './harness.mjs';
+import { answerBox, dist, launch, openDialog, serve, requireBuilt, waitEnded } from './harness.mjs';
 
-skipUnlessBuilt();
+requireBuilt();
 let chrome;
 before(async () => { chrome = await launch(); });
 after(async () => { await chrome?.close(); });

@@ -12,9 +12,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
-import { dist, launch, openDialog, serve, skipUnlessBuilt, waitEnded } from './harness.mjs';
+import { dist, launch, openDialog, serve, requireBuilt, waitEnded } from './harness.mjs';
 
-skipUnlessBuilt();
+requireBuilt();
 const reference = process.env.VESPERINE_WEB_REFERENCE;
 const data = process.env.VESPERINE_WEB_DATA;
 

@@ -1,7 +1,8 @@
 // What every web test needs: the built page served from 127.0.0.1 by a server the test starts
 // and stops, and Debian's Chromium, headless, driven through the DevTools protocol.
 // The dist folder comes from VESPERINE_WEB_DIST; a run without it, without Chromium or without
-// `npm ci` in this folder is skipped (exit code 77): scripts/test-web.sh provides all three.
+// `npm ci` in this folder fails at once, saying what is missing: scripts/test-web.sh (and
+// run-tests.sh) provide all three.
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -13,15 +14,15 @@ export const chromium = process.env.VESPERINE_CHROMIUM || '/usr/lib/chromium/chr
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
-export function skipUnlessBuilt() {
+export function requireBuilt() {
   const missing = [
     [dist && fs.existsSync(path.join(dist, 'index.html')), `the web build ('${dist}')`],
     [fs.existsSync(chromium), chromium],
     [fs.existsSync(path.join(here, 'node_modules', 'puppeteer-core')), 'puppeteer-core (npm ci in tests/web)'],
   ].filter(([present]) => !present).map(([, what]) => what);
   if (missing.length) {
-    console.log(`skipped: missing ${missing.join(', ')}`);
-    process.exit(77);
+    console.error(`missing: ${missing.join(', ')}`);
+    process.exit(1);
   }
 }
 
