@@ -239,7 +239,7 @@ SceneFiles buildAtunne() {
         MeshBuilder tube;
         int from = kFirstRing + part * ribsPerPart, to = std::min(kLastRing, from + ribsPerPart - 1);
         for (int k = from; k <= to; ++k) {
-            float s0 = float(k) * kTunnelPeriod / kRingsPerPeriod, s1 = s0 + 0.45f * kTunnelPeriod / kRingsPerPeriod;
+            float s0 = float(k) * kTunnelPeriod / kRingsPerPeriod, s1 = s0 + 0.55f * kTunnelPeriod / kRingsPerPeriod;
             int phase = ((k % kRingsPerPeriod) + kRingsPerPeriod) % kRingsPerPeriod;
             float twist = 2 * kPi / kTunnelSides * float(phase) / kRingsPerPeriod;
             int base = int(tube.vertices().size());
