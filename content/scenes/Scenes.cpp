@@ -14,9 +14,11 @@
 //     by the flicker, and in the late segments counts up from 0;
 //   atunne -2220..0: counter B falls from 0 (cues reset it there) by up to 2,200 frames and,
 //     in the last segment, climbs past 0 for three thousand;
-//   cubes: no cue resets to it; its keys cover what counters A and B bring it.
-// Every motion that a counter can wrap through (A jumping from 1 back to 360, the flicker's
-// jumps) repeats every 360 frames, so the jump does not show.
+//   cubes: no cue resets to it; its keys cover what counters A and B bring it;
+//   counter C, reset to amorp's 0, climbs by up to 2,200 frames and falls below 0 by three
+//     thousand in the last segment: only amorp's body (the mapped object) sees it.
+// Every motion repeats every 360 frames, so counter A's wrap from 1 back to 360 does not show
+// (its random jumps to frame 0 do, as the timeline means them to).
 #include "content/scenes/Scenes.h"
 
 #include "content/scenes/Geometry.h"
@@ -173,14 +175,20 @@ SceneFiles buildAmorp() {
         }));
     }
 
-    // The camera sways around the body at a distance where it fills most of the picture.
+    // The camera sways around the body at a distance where it fills a good part of the
+    // picture, and looks past it to either side in turn: the body drifts across the screen,
+    // away from the middle where the tunnel's far end and the ribbons' column lie.
+    auto swayAngle = [](int f) { return -1.2f + 0.7f * std::sin(cycle(f)) + 0.2f * std::sin(cycle(f, 3)); };
     s.anim.cameras.push_back(camera(
         kAmorpBody,
-        [](int f) {
-            float a = -1.2f + 0.7f * std::sin(cycle(f)) + 0.2f * std::sin(cycle(f, 3));
+        [swayAngle](int f) {
+            float a = swayAngle(f);
             return Vec{480 * std::cos(a), 480 * std::sin(a), 140 + 100 * std::sin(cycle(f, 2))};
         },
-        [](int f) { return Vec{15 * std::sin(cycle(f, 2)), 0, 10 * std::cos(cycle(f))}; }));
+        [swayAngle](int f) {
+            float a = swayAngle(f), side = 110 * std::sin(cycle(f) + 0.8f);
+            return Vec{-std::sin(a) * side, std::cos(a) * side, 10 * std::cos(cycle(f))};
+        }));
     s.anim.lights.push_back(light({300, -300, 400}));
     return s;
 }
@@ -383,7 +391,7 @@ SceneFiles buildCubes() {
 // there in the late segments).
 
 const Span kFlowKeys = {-40, 460};
-const int kRibbons = 8;
+const int kRibbons = 7;
 const int kRibbonSegments = 48;
 
 SceneFiles buildFlow() {
@@ -396,7 +404,7 @@ SceneFiles buildFlow() {
     for (int k = 0; k < kRibbons; ++k) {
         bool textured = k != kRibbons - 1;
         MeshBuilder ribbon;
-        float radius = 90 + 22 * float(k);
+        float radius = 90 + 28 * float(k);
         float turns = (k % 2 ? 0.9f : 1.2f);
         for (int i = 0; i <= kRibbonSegments; ++i) {
             float t = float(i) / kRibbonSegments;
@@ -436,13 +444,19 @@ SceneFiles buildFlow() {
                 .then(Pose::translate({0, 0, 20 * std::sin(cycle(f, 3) + float(k))}));
         }));
     }
+    // The camera swings round the column and looks a little past it, to the side away from
+    // the body of amorp, with which the column shares most of its segments.
+    auto swingAngle = [](int f) { return -kPi / 2 + 0.4f * std::sin(cycle(f)); };
     s.anim.cameras.push_back(camera(
         kFlowKeys,
-        [](int f) {
-            float a = -kPi / 2 + 0.4f * std::sin(cycle(f));
-            return Vec{760 * std::cos(a), 760 * std::sin(a), 170 * std::sin(cycle(f, 2))};
+        [swingAngle](int f) {
+            float a = swingAngle(f);
+            return Vec{860 * std::cos(a), 860 * std::sin(a), 190 * std::sin(cycle(f, 2))};
         },
-        [](int f) { return Vec{0, 0, 50 * std::sin(cycle(f, 3))}; }));
+        [swingAngle](int f) {
+            float a = swingAngle(f), side = -70 * std::sin(cycle(f) + 0.8f);
+            return Vec{-std::sin(a) * side, std::cos(a) * side, 50 * std::sin(cycle(f, 3))};
+        }));
     s.anim.lights.push_back(light({200, -600, 500}));
     return s;
 }
