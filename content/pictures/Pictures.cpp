@@ -4,6 +4,7 @@
 
 #include "content/common/Font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -245,8 +246,8 @@ Image paintPaving() {
 // catch the eye on the geometry and stay thin when stretched. No single motif.
 Image paintEye() {
     const int size = 512;
-    Image image(size, size);
-    paintNebula(image, 113, {0.025f, 0.03f, 0.08f}, {0.08f, 0.05f, 0.14f}, 1.0f);
+    Image haze(size, size), detail(size, size);
+    paintNebula(haze, 113, {0.025f, 0.03f, 0.08f}, {0.08f, 0.05f, 0.14f}, 1.0f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float u = float(x) / float(size) * 4, v = float(y) / float(size) * 4;
@@ -254,6 +255,7 @@ Image paintEye() {
             float l1 = tileFbm(u * 0.5f, v * 0.5f, 2, 3, 1133), l2 = tileFbm(u * 0.5f + 7, v * 0.5f, 2, 3, 1134);
             Colour light = Colour{0.05f, 0.2f, 0.22f} * smoothstep(0.4f, 0.75f, l1) +
                            Colour{0.22f, 0.08f, 0.16f} * smoothstep(0.45f, 0.8f, l2);
+            haze.add(x, y, light);
             // Threads: thin contours of a warped noise, shown only where a second noise lets
             // them through, so they stay sparse.
             float warp = tileFbm(u + 3, v + 1, 4, 3, 1135);
@@ -261,13 +263,23 @@ Image paintEye() {
             float thread = 1 - smoothstep(0.0f, 0.016f, std::fabs(field - 0.5f));
             float gate = smoothstep(0.46f, 0.64f, tileFbm(u * 0.7f + 2, v * 0.7f, 4, 2, 1137));
             Colour threadColour = mix(Colour{0.55f, 0.8f, 1.0f}, Colour{1.0f, 0.7f, 0.85f}, l2);
-            image.add(x, y, light + threadColour * (0.7f * thread * gate));
+            detail.set(x, y, threadColour * (0.7f * thread * gate));
         }
-    Image glow = image;
-    glow.blur(5);
-    image.addImage(glow, 0.5f);
-    addStars(image, 1138, 160, 1.0f);
-    return image;
+    Image hazeGlow = haze, detailGlow = detail;
+    hazeGlow.blur(5);
+    detailGlow.blur(5);
+    haze.addImage(hazeGlow, 0.5f);
+    detail.addImage(detailGlow, 0.5f);
+    addStars(detail, 1138, 160, 1.0f);
+    // The projected passes map a whole line of the screen through the middle of the view onto
+    // the picture's first row (and a column onto its first column), whatever the depth: the
+    // bright detail fades out near the picture's edges, so those lines show only the haze.
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float edge = float(std::min(std::min(x, size - 1 - x), std::min(y, size - 1 - y)));
+            haze.add(x, y, detail.get(x, y) * smoothstep(4.0f, 28.0f, edge));
+        }
+    return haze;
 }
 
 Image paintQ() {
