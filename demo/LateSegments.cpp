@@ -114,7 +114,7 @@ void drawSegment9() {
     d.scene(sceneFlow, frameCounterA, 0, textureEye, 0.8f);
     d.scene(sceneAtunne, frameCounterB, 1, texturePave, 0.5f);
     d.mappedObject(sceneAmorp, frameCounterC, 0.5f);
-    drawTunnel();
+    d.tunnel();
     oscillatorSteps();
     stepCounter(frameCounterA, +1);
     stepCounter(frameCounterB, +1);

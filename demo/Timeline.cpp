@@ -36,6 +36,7 @@ const TimelineDrawers defaultTimelineDrawers = {
     drawScrolledPictureDim,
     drawScrolledPictureBright,
     drawWobbleLayers,
+    timeline::drawTunnel,
     applyAnimation,
 };
 

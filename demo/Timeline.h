@@ -25,8 +25,9 @@ int drawTimelineFrame();
 void resetTimelineGlobals();
 
 // The operations the timeline draws and re-applies animations through. They point at the
-// renderers, the overlays and Animation::applyTo; a test may point them elsewhere to watch
-// the calls a frame makes, and must put defaultTimelineDrawers back afterwards.
+// renderers, the overlays, the tunnel and Animation::applyTo; a test or the capture tool may
+// point them elsewhere to watch (or mask) the calls a frame makes, and must put
+// defaultTimelineDrawers back afterwards.
 struct TimelineDrawers {
     void (*scene)(Scene& scene, int32_t frame, int32_t camera, uint32_t texture, float alpha);
     void (*mappedObject)(Scene& scene, int32_t frame, float alpha);
@@ -38,6 +39,7 @@ struct TimelineDrawers {
     void (*scrolledPictureBright)(uint32_t texture, float alpha, const Quad& quad,
                                   float scrollOffset, ScrollAxis axis);
     void (*wobbleLayers)(uint32_t texture, float alpha);
+    void (*tunnel)();
     void (*applyAnimation)(const Animation& animation, Scene& scene);
 };
 

@@ -4,6 +4,7 @@
 
 #include "content/common/Font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -45,17 +46,6 @@ void paintNebula(Image& image, uint32_t seed, Colour deep, Colour bright, float 
             float cloud = std::pow(smoothstep(0.35f, 0.8f, n), 1.5f);
             Colour c = mix(deep, bright, smoothstep(0.4f, 0.9f, d * n * 1.6f));
             image.set(x, y, c * (cloud * level));
-        }
-}
-
-void vignette(Image& image, float inner, float outer, float floorLevel) {
-    int w = image.width(), h = image.height();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            float dx = (float(x) + 0.5f) / float(w) - 0.5f, dy = (float(y) + 0.5f) / float(h) - 0.5f;
-            float r = std::sqrt(dx * dx + dy * dy) * 2;
-            float k = floorLevel + (1 - floorLevel) * (1 - smoothstep(inner, outer, r));
-            image.set(x, y, image.get(x, y) * k);
         }
 }
 
@@ -185,18 +175,30 @@ Image paintTitle(int size) {
     return image;
 }
 
+// The base layer of every frame, drawn full screen at 0.7 and flashed brighter at random:
+// a dark evening sky, a faint glow low down, thin cloud and a few faint stars, so that
+// whatever is added over it stands out.
 Image paintBackdrop() {
-    Image image(512, 512);
-    paintNebula(image, 102, {0.05f, 0.04f, 0.16f}, {0.22f, 0.10f, 0.32f}, 1.1f);
-    Image haze(512, 512);
-    paintNebula(haze, 202, {0.02f, 0.06f, 0.12f}, {0.05f, 0.12f, 0.2f}, 1.0f);
-    haze.blur(6);
-    image.addImage(haze, 1.2f);
-    addStars(image, 1020, 500, 0.45f);
-    vignette(image, 0.5f, 1.45f, 0.35f);
+    const int size = 512;
+    Image image(size, size);
+    Image cloud(size, size);
+    paintNebula(cloud, 102, {0.03f, 0.03f, 0.09f}, {0.10f, 0.06f, 0.16f}, 0.9f);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float v = float(y) / float(size);
+            Colour sky = mix(Colour{0.012f, 0.01f, 0.035f}, Colour{0.03f, 0.035f, 0.07f}, v);
+            // The last light of the evening, a soft band low in the picture.
+            float band = std::exp(-std::pow((v - 0.78f) / 0.12f, 2.0f));
+            Colour glow = Colour{0.09f, 0.05f, 0.07f} * band;
+            image.set(x, y, sky + glow + cloud.get(x, y) * 0.85f);
+        }
+    addStars(image, 1020, 220, 0.35f);
     return image;
 }
 
+// Cells of a living surface: bright membranes round dim plasma. The body of amorp wears it
+// on its own texture coordinates, and the whole scene projected, so it must read at a glance
+// at half strength over the backdrop.
 Image paintCells() {
     Image image(256, 256);
     for (int y = 0; y < 256; ++y)
@@ -205,16 +207,19 @@ Image paintCells() {
             float wobble = tileFbm(u * 0.5f, v * 0.5f, 4, 3, 111) - 0.5f;
             float n1, n2;
             tileCells(u + wobble, v + wobble, 8, 1111, n1, n2);
-            float wall = 1 - smoothstep(0.02f, 0.16f, n2 - n1);
-            float inside = smoothstep(0.6f, 0.0f, n1) * 0.35f;
+            float wall = 1 - smoothstep(0.02f, 0.2f, n2 - n1);
+            float inside = smoothstep(0.7f, 0.0f, n1);
             float grain = tileFbm(u * 2, v * 2, 16, 3, 1112);
-            Colour membrane = Colour{0.55f, 0.75f, 0.25f} * wall;
-            Colour plasma = Colour{0.45f, 0.18f, 0.35f} * (inside * (0.5f + grain));
-            image.set(x, y, (membrane + plasma) * (0.55f + 0.6f * grain));
+            Colour membrane = Colour{0.6f, 0.82f, 0.36f} * wall;
+            Colour plasma = mix(Colour{0.3f, 0.1f, 0.27f}, Colour{0.7f, 0.3f, 0.4f}, inside) * (0.3f + 0.45f * grain);
+            image.set(x, y, membrane + plasma * (1 - wall));
         }
     return image;
 }
 
+// Panels with glowing seams: the walls of the tunnel and the faces of the shapes, seen at
+// half strength. Bright seams and rivets give the flight its rhythm when they stretch into
+// streaks down the tunnel.
 Image paintPaving() {
     Image image(256, 256);
     for (int y = 0; y < 256; ++y)
@@ -222,74 +227,59 @@ Image paintPaving() {
             float u = float(x) / 256 * 4, v = float(y) / 256 * 4;
             float n1, n2;
             tileCells(u, v, 4, 1120, n1, n2);
-            float joint = smoothstep(0.03f, 0.10f, n2 - n1);  // 0 in the mortar
+            float joint = smoothstep(0.02f, 0.07f, n2 - n1);  // 0 in the seams
             float stone = tileFbm(u * 4, v * 4, 16, 4, 1121);
-            float cracks = 1 - smoothstep(0.0f, 0.03f, std::fabs(tileFbm(u * 2, v * 2, 8, 3, 1122) - 0.5f));
-            float level = joint * (0.18f + 0.42f * stone) * (1 - 0.6f * cracks);
             float tint = tileNoise(u * 1.5f, v * 1.5f, 6, 1123);
-            Colour base = mix(Colour{0.55f, 0.6f, 0.8f}, Colour{0.75f, 0.65f, 0.55f}, tint);
-            Colour glowLine = Colour{0.1f, 0.35f, 0.6f} * ((1 - joint) * 0.5f);
-            image.set(x, y, base * level + glowLine);
+            Colour base = mix(Colour{0.45f, 0.55f, 0.85f}, Colour{0.85f, 0.65f, 0.45f}, tint);
+            float level = joint * (0.14f + 0.32f * stone);
+            Colour seam = Colour{0.34f, 0.58f, 0.76f} * (1 - joint);
+            image.set(x, y, base * level + seam);
         }
+    addStars(image, 1124, 90, 1.2f);
     return image;
 }
 
+// The atmosphere of the whole show. Three wobbling layers of it are added to every frame at
+// 0.6, stretched, zoomed, mirrored and sometimes one texel wide, and it is the picture that
+// the ribbons, the tunnel and the shapes wear in many passes, repeated every 128 units. So:
+// a low haze of varied colour, broad soft light, and sparse bright threads and sparks that
+// catch the eye on the geometry and stay thin when stretched. No single motif.
 Image paintEye() {
     const int size = 512;
-    Image image(size, size);
-    float cx = 256, cy = 256;
+    Image haze(size, size), detail(size, size);
+    paintNebula(haze, 113, {0.025f, 0.03f, 0.08f}, {0.08f, 0.05f, 0.14f}, 1.0f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            float dx = float(x) - cx, dy = float(y) - cy;
-            // The almond of the lids: two arcs meeting at the corners of the eye.
-            float ax = dx / 200.0f;
-            float lid = 115.0f * (1 - ax * ax);
-            float open = lid - std::fabs(dy);
-            if (std::fabs(ax) >= 1) open = -std::fabs(dy) - (std::fabs(ax) - 1) * 200;
-            float inside = smoothstep(-2.0f, 2.0f, open);
-            float r = std::sqrt(dx * dx + dy * dy);
-            float a = std::atan2(dy, dx);
-            Colour c;
-            // White of the eye, dim and reddish towards the corners.
-            Colour sclera = mix(Colour{0.17f, 0.16f, 0.2f}, Colour{0.2f, 0.06f, 0.08f}, smoothstep(60.0f, 190.0f, r));
-            c = sclera * (0.6f + 0.4f * smoothstep(0.0f, 40.0f, open));
-            // Veins.
-            float vein = tileFbm(float(x) / 40, float(y) / 40, 13, 4, 1131);
-            c = c + Colour{0.25f, 0.02f, 0.03f} * (1 - smoothstep(0.0f, 0.025f, std::fabs(vein - 0.5f))) *
-                        smoothstep(80.0f, 170.0f, r);
-            // Iris with radial fibres, a darker rim and a bright inner ring.
-            float fibres = tileFbm(a / (2 * kPi) * 64, r / 14, 64, 3, 1132);
-            float irisMask = 1 - smoothstep(86.0f, 90.0f, r);
-            Colour iris = mix(Colour{0.05f, 0.35f, 0.4f}, Colour{0.7f, 0.55f, 0.15f}, 1 - smoothstep(28.0f, 60.0f, r));
-            iris = iris * (0.45f + 0.9f * fibres) * (1 - 0.6f * smoothstep(70.0f, 88.0f, r));
-            c = mix(c, iris, irisMask);
-            // Pupil, with a small highlight.
-            c = c * smoothstep(24.0f, 30.0f, r);
-            float hl = std::hypot(dx + 30, dy + 34);
-            c = c + Colour{0.9f, 0.9f, 1.0f} * (1 - smoothstep(7.0f, 11.0f, hl));
-            c = c * inside;
-            // Lid line glow and lashes above.
-            float lidLine = std::exp(-(open * open) / 18.0f) * (std::fabs(ax) < 1 ? 1.0f : 0.0f);
-            c = c + Colour{0.35f, 0.2f, 0.45f} * lidLine;
-            image.set(x, y, c);
+            float u = float(x) / float(size) * 4, v = float(y) / float(size) * 4;
+            // Broad soft light, teal in places, rose in others.
+            float l1 = tileFbm(u * 0.5f, v * 0.5f, 2, 3, 1133), l2 = tileFbm(u * 0.5f + 7, v * 0.5f, 2, 3, 1134);
+            Colour light = Colour{0.05f, 0.2f, 0.22f} * smoothstep(0.4f, 0.75f, l1) +
+                           Colour{0.22f, 0.08f, 0.16f} * smoothstep(0.45f, 0.8f, l2);
+            haze.add(x, y, light);
+            // Threads: thin contours of a warped noise, shown only where a second noise lets
+            // them through, so they stay sparse.
+            float warp = tileFbm(u + 3, v + 1, 4, 3, 1135);
+            float field = tileFbm(u + warp, v - warp, 4, 4, 1136);
+            float thread = 1 - smoothstep(0.0f, 0.016f, std::fabs(field - 0.5f));
+            float gate = smoothstep(0.46f, 0.64f, tileFbm(u * 0.7f + 2, v * 0.7f, 4, 2, 1137));
+            Colour threadColour = mix(Colour{0.55f, 0.8f, 1.0f}, Colour{1.0f, 0.7f, 0.85f}, l2);
+            detail.set(x, y, threadColour * (0.7f * thread * gate));
         }
-    for (int i = 0; i < 26; ++i) {
-        float t = -0.9f + 1.8f * float(i) / 25;
-        float x0 = cx + t * 200, y0 = cy - 115.0f * (1 - t * t);
-        float ang = -kPi / 2 + t * 0.9f;
-        float len = 22 + 16 * (1 - t * t);
-        addLine(image, x0, y0, x0 + std::cos(ang) * len, y0 + std::sin(ang) * len, 2.0f, {0.22f, 0.14f, 0.3f});
-    }
-    addGlow(image, 8, 0.4f);
-    // Three layers of this picture are added to every frame: keep the sum below white.
-    image.multiply(0.75f);
-    // A faint haze instead of pure black around the eye, so that shapes drawn with this
-    // picture projected on them keep a glimmer of colour between the eyes.
-    Image haze(size, size);
-    paintNebula(haze, 113, {0.05f, 0.03f, 0.12f}, {0.14f, 0.06f, 0.2f}, 1.0f);
+    Image hazeGlow = haze, detailGlow = detail;
+    hazeGlow.blur(5);
+    detailGlow.blur(5);
+    haze.addImage(hazeGlow, 0.5f);
+    detail.addImage(detailGlow, 0.5f);
+    addStars(detail, 1138, 160, 1.0f);
+    // The projected passes map a whole line of the screen through the middle of the view onto
+    // the picture's first row (and a column onto its first column), whatever the depth: the
+    // bright detail fades out near the picture's edges, so those lines show only the haze.
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) image.add(x, y, haze.get(x, y) * 0.5f + Colour{0.02f, 0.015f, 0.04f});
-    return image;
+        for (int x = 0; x < size; ++x) {
+            float edge = float(std::min(std::min(x, size - 1 - x), std::min(y, size - 1 - y)));
+            haze.add(x, y, detail.get(x, y) * smoothstep(4.0f, 28.0f, edge));
+        }
+    return haze;
 }
 
 Image paintQ() {
@@ -304,8 +294,10 @@ Image paintQ() {
             float shimmer = tileFbm(float(x) / 32, float(y) / 32, 16, 3, 1141);
             // Mostly a deep cyan with brighter streaks: segment after segment adds this picture
             // nearly full-screen on top of everything else, so a flat pale body would wash out.
-            Colour body = mix(Colour{0.05f, 0.36f, 0.42f}, Colour{0.7f, 0.95f, 0.9f}, smoothstep(0.45f, 0.85f, shimmer)) * s;
-            image.add(x, y, body + Colour{0.05f, 0.3f, 0.35f} * (g * 1.2f));
+            // Dimmer still over the tunnel's seams of the late segments: the ring is a shape
+            // of light laid over the flight, never a glare.
+            Colour body = mix(Colour{0.04f, 0.27f, 0.32f}, Colour{0.75f, 0.98f, 0.95f}, smoothstep(0.55f, 0.95f, shimmer)) * s;
+            image.add(x, y, body + Colour{0.04f, 0.22f, 0.26f} * (g * 1.2f));
         }
     return image;
 }
@@ -402,20 +394,23 @@ Image paintSigil() {
         float s = std::sin(a * 9);
         return hot * smoothstep(-0.2f, 0.2f, s) * 0.85f;
     });
-    addRing(image, c, c, 46, 3, [&](float) { return pale * 0.7f; });
     for (int i = 0; i < 3; ++i) {
         float a = float(i) * 2 * kPi / 3 - kPi / 2;
         float b = a + 2 * kPi / 3;
         addLine(image, c + std::cos(a) * 96, c + std::sin(a) * 96, c + std::cos(b) * 96, c + std::sin(b) * 96, 3, hot * 0.8f);
-        addLine(image, c, c, c + std::cos(a) * 112, c + std::sin(a) * 112, 2, pale * 0.5f);
     }
     addGlow(image, 6, 0.6f);
     // The late segments add this picture up to three times over the same pixels (the wide
     // quad, the masked pass and the tunnel's squares): the lines stay a dim orange that sums
-    // to a glow instead of a white glare. Only the small core is bright.
+    // to a glow instead of a white glare. The middle stays dark, so that drawn full screen
+    // (the early segments) the scenes show through it; only three small sparks at the corners
+    // of the triangle are bright.
     image.multiply(0.55f);
-    addBlob(image, c, c, 10, pale * 0.95f);
-    addBlob(image, c, c, 24, hot * 0.2f);
+    for (int i = 0; i < 3; ++i) {
+        float a = float(i) * 2 * kPi / 3 - kPi / 2;
+        addBlob(image, c + std::cos(a) * 96, c + std::sin(a) * 96, 5, pale * 0.95f);
+        addBlob(image, c + std::cos(a) * 96, c + std::sin(a) * 96, 14, hot * 0.15f);
+    }
     return image;
 }
 

@@ -5,10 +5,10 @@
 #include "content/common/Image.h"
 
 Image paintTitle(int size);            // vesperine: the title art with "Tarnquil : Vesperine"
-Image paintBackdrop();                 // vesperine2: the dark base layer of every frame
-Image paintCells();                    // crap: organic cell surface
-Image paintPaving();                   // pave: paving stones
-Image paintEye();                      // eye: an eye, dark around it
+Image paintBackdrop();                 // vesperine2: the dark evening sky under every frame
+Image paintCells();                    // crap: living cells, bright membranes
+Image paintPaving();                   // pave: panels with glowing seams
+Image paintEye();                      // eye: the show's atmosphere, haze with sparse threads
 Image paintQ();                        // q: the ringed emblem
 Image paintQMask();                    // qmask: white, the emblem's shape black
 Image paintBand();                     // k2: the band of credits and greetings

@@ -1,10 +1,29 @@
-// The show's four scenes. World units: the camera sees with a 45-degree lens, the projected
-// pictures repeat every 128 units, fog halves the light at about 1400 units, the far plane is
-// 3500. Everything moves by step keys, one per frame from 0 to kLastFrame.
+// The show's four scenes. World units: the camera sees with a 45-degree lens (25 degrees for
+// the ribbons of one segment), the projected pictures repeat every 128 units, fog halves the
+// light at about 1400 units, the far plane is 3500. Everything moves by step keys, one per
+// frame.
+//
+// Frame numbers. The timeline hands each scene the frame counters it shares between all four,
+// resets them to the scenes' first and last frames at its cues, wraps counter A through amorp's
+// range, sets it to 0 at random, and in the late segments counts up far past where it reset
+// them. Each scene therefore has two ranges: the header's first and last frame, which are the
+// values the cues reset to, and the span of its keys, which covers every frame number the show
+// hands it at 30 to 60 frames per second (found by running the show's counters over four
+// minutes). The header ranges are chosen so that the counters stay close together:
+//   amorp 0..360 and flow 0..360: counter A cycles down through 360..1 (the wrap), is set to 0
+//     by the flicker, and in the late segments counts up from 0;
+//   atunne -2220..0: counter B falls from 0 (cues reset it there) by up to 2,200 frames and,
+//     in the last segment, climbs past 0 for three thousand;
+//   cubes: no cue resets to it; its keys cover what counters A and B bring it;
+//   counter C, reset to amorp's 0, climbs by up to 2,200 frames and falls below 0 by three
+//     thousand in the last segment: only amorp's body (the mapped object) sees it.
+// Every motion repeats every 360 frames, so counter A's wrap from 1 back to 360 does not show
+// (its random jumps to frame 0 do, as the timeline means them to).
 #include "content/scenes/Scenes.h"
 
 #include "content/scenes/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -13,16 +32,24 @@ namespace content {
 namespace {
 
 const float kPi = 3.14159265358979f;
+const float kCycle = 360;  // frames of every motion that counter A wraps through
 
-std::vector<qzt::PoseKeyDesc> poseTrack(const std::function<Pose(int)>& at) {
+// The phase of frame f in the 360-frame cycle, in radians.
+float cycle(int f, float times = 1) { return 2 * kPi * times * float(f) / kCycle; }
+
+struct Span {
+    int first, last;
+};
+
+std::vector<qzt::PoseKeyDesc> poseTrack(Span span, const std::function<Pose(int)>& at) {
     std::vector<qzt::PoseKeyDesc> keys;
-    for (int f = 0; f <= kLastFrame; ++f) keys.push_back({int16_t(f), at(f).floats()});
+    for (int f = span.first; f <= span.last; ++f) keys.push_back({int16_t(f), at(f).floats()});
     return keys;
 }
 
-std::vector<qzt::VectorKeyDesc> pointTrack(const std::function<Vec(int)>& at) {
+std::vector<qzt::VectorKeyDesc> pointTrack(Span span, const std::function<Vec(int)>& at) {
     std::vector<qzt::VectorKeyDesc> keys;
-    for (int f = 0; f <= kLastFrame; ++f) {
+    for (int f = span.first; f <= span.last; ++f) {
         Vec p = at(f);
         keys.push_back({int16_t(f), Vector3(p.x, p.y, p.z)});
     }
@@ -36,11 +63,11 @@ qzt::MaterialDesc material(uint8_t r, uint8_t g, uint8_t b, const std::string& t
     return m;
 }
 
-qzt::CameraDesc camera(const std::function<Vec(int)>& position, const std::function<Vec(int)>& target) {
+qzt::CameraDesc camera(Span span, const std::function<Vec(int)>& position, const std::function<Vec(int)>& target) {
     qzt::CameraDesc c;
     c.fov = {45.0f};
-    c.positionKeys = pointTrack(position);
-    c.targetKeys = pointTrack(target);
+    c.positionKeys = pointTrack(span, position);
+    c.targetKeys = pointTrack(span, target);
     return c;
 }
 
@@ -59,89 +86,135 @@ qzt::TrackDesc still(const std::string& name) {
     return t;
 }
 
-qzt::TrackDesc moving(const std::string& name, const std::function<Pose(int)>& at) {
+qzt::TrackDesc moving(const std::string& name, Span span, const std::function<Pose(int)>& at) {
     qzt::TrackDesc t;
     t.name = name;
-    t.keys = poseTrack(at);
+    t.keys = poseTrack(span, at);
     return t;
 }
 
-void setRange(qzt::AnimDesc& anim) {
-    anim.firstFrame = 0;
-    anim.lastFrame = kLastFrame;
+void setRange(qzt::AnimDesc& anim, int first, int last) {
+    anim.firstFrame = int16_t(first);
+    anim.lastFrame = int16_t(last);
     anim.frameExtra = 0;
 }
 
-// ---- amorp: organic forms that breathe, twist and orbit ------------------------------------
+// ---- amorp: a body that swells, splits off lobes and takes them back ------------------------
+//
+// Drawn whole with counter A (segments 1, 2, 6: frames 360 down to 1, and 120 minus those),
+// and its body alone as the mapped object with counters A, B and C, which run from about
+// -3,100 to 2,200. The camera and the body are keyed over all of that; the ring and the lobes,
+// drawn only with the whole scene, over the frames that counter A brings.
 
-float blobRadius(float lon, float lat) {
-    return 80.0f * (1 + 0.16f * std::sin(3 * lon) * std::cos(lat) * std::cos(lat) + 0.1f * std::sin(4 * lat + 1));
+const Span kAmorpWhole = {-260, 380};
+const Span kAmorpBody = {-3120, 2220};
+
+float bodyRadius(float lon, float lat) {
+    return 100.0f * (1 + 0.18f * std::sin(3 * lon + 0.5f) * std::cos(lat) + 0.12f * std::sin(5 * lat + 1) +
+                    0.06f * std::sin(7 * lon) * std::cos(2 * lat));
+}
+
+// Direction of lobe i from the middle of the body.
+Vec lobeDirection(int i) {
+    const Vec dirs[] = {{1, 0.2f, 0.3f}, {-0.6f, 0.9f, -0.2f}, {-0.5f, -0.8f, 0.5f}, {0.3f, -0.4f, -1}, {0.1f, 0.6f, 1}};
+    return normalized(dirs[i]);
 }
 
 SceneFiles buildAmorp() {
     SceneFiles s;
     s.stem = "amorp";
-    s.mesh.materials = {material(120, 40, 110, "membrane.tga"), material(40, 90, 130, "spore.tga"),
-                        material(150, 70, 30)};
+    s.mesh.materials = {material(150, 80, 120, "membrane.tga"), material(60, 120, 150, "spore.tga"),
+                        material(220, 140, 70)};
     s.mesh.cameraCount = 1;
     s.mesh.lightCount = 1;
+    setRange(s.anim, 0, 360);
 
-    MeshBuilder core;
-    addTorus(core, 48, 12, 120, 34, true);
-    s.mesh.objects.push_back(core.toObject("core", 0, true));
-
-    // The mapped object: a closed, smooth blob with its own texture coordinates.
-    MeshBuilder blob;
-    addSphere(blob, 24, 24, true, blobRadius);
-    s.mesh.objects.push_back(blob.toObject("blob", 0, true));
-
-    for (int i = 0; i < 4; ++i) {
-        MeshBuilder spore;
-        addIcosphere(spore, {}, 20, 1, i % 2 == 0);
-        s.mesh.objects.push_back(spore.toObject("spore" + std::to_string(i + 1), int16_t(i % 2 == 0 ? 1 : 2), true));
-    }
-
-    setRange(s.anim);
-    s.anim.tracks.push_back(moving("core", [](int f) {
-        float t = float(f);
-        return Pose::scaling(1 + 0.2f * std::sin(t * 0.05f), 1 + 0.2f * std::cos(t * 0.043f), 1 + 0.35f * std::sin(t * 0.031f))
-            .then(Pose::rotation({0.3f, 0.2f, 1.0f}, t * 0.012f))
-            .then(Pose::rotation({1, 0, 0}, 0.5f * std::sin(t * 0.009f)));
+    // A ring that wraps the body and twists with it.
+    MeshBuilder ring;
+    addTorus(ring, 32, 10, 150, 12, true);
+    s.mesh.objects.push_back(ring.toObject("ring", 0, true));
+    s.anim.tracks.push_back(moving("ring", kAmorpWhole, [](int f) {
+        return Pose::scaling(1 + 0.25f * std::sin(cycle(f)), 1 + 0.25f * std::sin(cycle(f) + 2.1f),
+                             1 + 0.8f * std::sin(cycle(f, 2) + 1))
+            .then(Pose::rotation({0.4f, 0.3f, 1}, cycle(f)))
+            .then(Pose::rotation({1, 0, 0}, 0.9f + 0.5f * std::sin(cycle(f))));
     }));
-    s.anim.tracks.push_back(moving("blob", [](int f) {
-        float t = float(f);
-        return Pose::scaling(1 + 0.22f * std::sin(t * 0.07f), 1 + 0.22f * std::sin(t * 0.07f + 2.1f),
-                             1 + 0.22f * std::sin(t * 0.07f + 4.2f))
-            .then(Pose::rotation({0, 0, 1}, t * 0.02f))
-            .then(Pose::rotation({1, 0.5f, 0}, 0.4f * std::sin(t * 0.01f)));
+
+    // The body: the mapped object, closed, smooth, with its own texture coordinates. It
+    // stretches and squeezes on three axes at once, turning, so its outline never settles.
+    MeshBuilder body;
+    addSphere(body, 22, 22, true, bodyRadius);
+    s.mesh.objects.push_back(body.toObject("body", 0, true));
+    s.anim.tracks.push_back(moving("body", kAmorpBody, [](int f) {
+        float a = cycle(f), b = cycle(f, 2), c = cycle(f, 3);
+        return Pose::scaling(1 + 0.3f * std::sin(a) + 0.1f * std::sin(c + 1), 1 + 0.3f * std::sin(a + 2.1f) + 0.1f * std::sin(b),
+                             1 + 0.35f * std::sin(a + 4.2f) + 0.12f * std::cos(c))
+            .then(Pose::rotation({0, 0, 1}, a))
+            .then(Pose::rotation({1, 0.5f, 0}, 0.5f * std::sin(b)));
     }));
-    for (int i = 0; i < 4; ++i) {
-        s.anim.tracks.push_back(moving("spore" + std::to_string(i + 1), [i](int f) {
-            float t = float(f), phase = float(i) * kPi / 2;
-            float r = 200 + 40 * std::sin(t * 0.02f + phase);
-            Vec at{r * std::cos(t * 0.015f + phase), r * std::sin(t * 0.015f + phase), 70 * std::sin(t * 0.025f + phase * 1.5f)};
-            float pulse = 1 + 0.5f * std::sin(t * 0.11f + phase);
-            return Pose::scaling(pulse, pulse, pulse * 1.3f).then(Pose::rotation({1, 1, 0}, t * 0.05f)).then(Pose::translate(at));
+
+    // Lobes that swell out of the body and sink back into it, each on its own beat.
+    for (int i = 0; i < 5; ++i) {
+        MeshBuilder lobe;
+        addIcosphere(lobe, {}, 38, 1, i != 4);
+        std::string name = "lobe" + std::to_string(i + 1);
+        s.mesh.objects.push_back(lobe.toObject(name, int16_t(i == 4 ? 2 : 1), true));
+        s.anim.tracks.push_back(moving(name, kAmorpWhole, [i](int f) {
+            float beat = 0.5f + 0.5f * std::sin(cycle(f, float(1 + i % 3)) + float(i) * 1.7f);
+            Vec dir = lobeDirection(i);
+            float stretch = 1 + 0.9f * beat;
+            // Stretched along its way out: a drop leaving the body.
+            Pose shape = Pose::scaling(0.6f + 0.5f * beat, 0.6f + 0.5f * beat, stretch);
+            Vec up{0, 0, 1};
+            Vec axis = cross(up, dir);
+            float angle = std::acos(std::fmax(-1.0f, std::fmin(1.0f, dot(up, dir))));
+            Pose aim = length(axis) > 1e-4f ? Pose::rotation(axis, angle) : Pose();
+            return shape.then(aim)
+                .then(Pose::translate(dir * (50 + 120 * beat)))
+                .then(Pose::rotation({0, 0, 1}, cycle(f)));
         }));
     }
+
+    // The camera sways around the body at a distance where it fills a good part of the
+    // picture, and looks past it to either side in turn: the body drifts across the screen,
+    // away from the middle where the tunnel's far end and the ribbons' column lie.
+    auto swayAngle = [](int f) { return -1.2f + 0.7f * std::sin(cycle(f)) + 0.2f * std::sin(cycle(f, 3)); };
     s.anim.cameras.push_back(camera(
-        [](int f) {
-            float a = float(f) * 0.006f - 1.2f;
-            return Vec{520 * std::cos(a), 520 * std::sin(a), 160 + 80 * std::sin(float(f) * 0.01f)};
+        kAmorpBody,
+        [swayAngle](int f) {
+            float a = swayAngle(f);
+            return Vec{480 * std::cos(a), 480 * std::sin(a), 140 + 100 * std::sin(cycle(f, 2))};
         },
-        [](int f) { return Vec{20 * std::sin(float(f) * 0.02f), 0, 10 * std::cos(float(f) * 0.015f)}; }));
+        [swayAngle](int f) {
+            float a = swayAngle(f), side = 110 * std::sin(cycle(f) + 0.8f);
+            return Vec{-std::sin(a) * side, std::cos(a) * side, 10 * std::cos(cycle(f))};
+        }));
     s.anim.lights.push_back(light({300, -300, 400}));
     return s;
 }
 
-// ---- atunne: a winding tunnel, flown through by camera 0 and watched from outside by 1 -----
+// ---- atunne: a ribbed tunnel flown through by both cameras ---------------------------------
+//
+// The tunnel repeats every kTunnelPeriod units along its length, so a camera that flies past
+// one period jumps back by a period without a visible cut; the mesh holds one period and what
+// a camera sees ahead of it. Both cameras are keyed over every frame that counters A and B
+// bring (about -2,200 to 3,100). Camera 0 flies deeper as the frame number falls (counter B
+// falls in most segments that look through it); camera 1 flies deeper as the frame number
+// moves away from 0 either way (it falls in segments 4, 6 and 7, and climbs from 0 for the
+// whole of the last segment). Both cover whole periods in 360 frames, so counter A's wrap does
+// not show either.
 
-const float kTunnelLength = 3000;
-const int kTunnelRings = 56;
+const Span kTunnelKeys = {-2220, 3120};
+const float kTunnelPeriod = 720;
+const float kTunnelRadius = 120;
+const int kRingsPerPeriod = 12;  // a rib every 60 units
 const int kTunnelSides = 14;
-const float kTunnelRadius = 75;
+const int kFirstRing = -2, kLastRing = 56;  // the mesh reaches 2,640 units past a period
 
-Vec tunnelCentre(float s) { return {120 * std::sin(s / 500), s, 80 * std::sin(s / 350 + 1)}; }
+Vec tunnelCentre(float s) {
+    float a = 2 * kPi * s / kTunnelPeriod;
+    return {70 * std::sin(a), s, 45 * std::sin(2 * a + 1)};
+}
 
 // The frame of the tunnel at s: the tangent and two normals across it.
 void tunnelFrame(float s, Vec& tangent, Vec& across, Vec& up) {
@@ -150,92 +223,112 @@ void tunnelFrame(float s, Vec& tangent, Vec& across, Vec& up) {
     up = cross(across, tangent);
 }
 
+// s folded into the first period.
+float foldIntoPeriod(float s) {
+    float folded = std::fmod(s, kTunnelPeriod);
+    return folded < 0 ? folded + kTunnelPeriod : folded;
+}
+
 SceneFiles buildAtunne() {
     SceneFiles s;
     s.stem = "atunne";
-    s.mesh.materials = {material(90, 110, 140, "conduit.tga"), material(50, 120, 160), material(230, 140, 60)};
+    s.mesh.materials = {material(90, 110, 140, "conduit.tga"), material(60, 140, 190), material(240, 150, 70)};
     s.mesh.cameraCount = 2;
     s.mesh.lightCount = 1;
-    const int ringsPerPart = (kTunnelRings - 1) / 4 + 1;
-    for (int part = 0; part < 4; ++part) {
-        // Four lengths of tube; the first and third carry texture coordinates, the others are
-        // drawn in their material colour. Walls face inward.
-        bool textured = part % 2 == 0;
+    setRange(s.anim, kTunnelKeys.first, 0);
+
+    // Ribs: short lengths of tube with dark gaps between them, so the depth reads as rings that
+    // come at the viewer. Each rib is turned a little further than the one before (a whole
+    // side per period, so the pattern repeats), which gives the flight a slow twist. Walls
+    // face inward. Four objects of consecutive ribs.
+    const int parts = 4;
+    const int ribsPerPart = (kLastRing - kFirstRing + parts) / parts;
+    for (int part = 0; part < parts; ++part) {
         MeshBuilder tube;
-        int firstRing = part * (ringsPerPart - 1), lastRing = std::min(kTunnelRings - 1, firstRing + ringsPerPart - 1);
-        for (int k = firstRing; k <= lastRing; ++k) {
-            float sAt = kTunnelLength * float(k) / float(kTunnelRings - 1);
-            Vec t, n, b;
-            tunnelFrame(sAt, t, n, b);
+        int from = kFirstRing + part * ribsPerPart, to = std::min(kLastRing, from + ribsPerPart - 1);
+        for (int k = from; k <= to; ++k) {
+            float s0 = float(k) * kTunnelPeriod / kRingsPerPeriod, s1 = s0 + 0.55f * kTunnelPeriod / kRingsPerPeriod;
+            int phase = ((k % kRingsPerPeriod) + kRingsPerPeriod) % kRingsPerPeriod;
+            float twist = 2 * kPi / kTunnelSides * float(phase) / kRingsPerPeriod;
+            int base = int(tube.vertices().size());
+            for (float sAt : {s0, s1}) {
+                Vec t, n, b;
+                tunnelFrame(sAt, t, n, b);
+                for (int j = 0; j < kTunnelSides; ++j) {
+                    float a = 2 * kPi * float(j) / float(kTunnelSides) + twist;
+                    tube.addVertex(tunnelCentre(sAt) + (n * std::cos(a) + b * std::sin(a)) * kTunnelRadius);
+                }
+            }
             for (int j = 0; j < kTunnelSides; ++j) {
-                float a = 2 * kPi * float(j) / float(kTunnelSides);
-                float wobble = 1 + 0.12f * std::sin(float(k) * 0.7f + float(j) * 1.3f);
-                tube.addVertex(tunnelCentre(sAt) + (n * std::cos(a) + b * std::sin(a)) * (kTunnelRadius * wobble));
+                int jn = (j + 1) % kTunnelSides;
+                float u0 = float(j) / kTunnelSides, u1 = float(j + 1) / kTunnelSides;
+                int ta = tube.addTexVertex(u0, 0), tb = tube.addTexVertex(u1, 0);
+                int tc = tube.addTexVertex(u1, 1), td = tube.addTexVertex(u0, 1);
+                tube.addQuad(base + j, base + jn, base + kTunnelSides + jn, base + kTunnelSides + j, ta, tb, tc, td);
             }
         }
-        int rings = lastRing - firstRing + 1;
-        auto at = [&](int k, int j) { return k * kTunnelSides + (j % kTunnelSides); };
-        for (int k = 0; k + 1 < rings; ++k)
-            for (int j = 0; j < kTunnelSides; ++j) {
-                int ta = 0, tb = 0, tc = 0, td = 0;
-                if (textured) {
-                    float u0 = float(j) / kTunnelSides, u1 = float(j + 1) / kTunnelSides;
-                    float v0 = float(k % 4) / 4, v1 = float(k % 4 + 1) / 4;
-                    ta = tube.addTexVertex(u0, v0);
-                    tb = tube.addTexVertex(u1, v0);
-                    tc = tube.addTexVertex(u1, v1);
-                    td = tube.addTexVertex(u0, v1);
-                }
-                tube.addQuad(at(k, j), at(k, j + 1), at(k + 1, j + 1), at(k + 1, j), ta, tb, tc, td);
-            }
-        s.mesh.objects.push_back(tube.toObject("tube" + std::to_string(part + 1), int16_t(textured ? 0 : 1), false));
+        std::string name = "tube" + std::to_string(part + 1);
+        s.mesh.objects.push_back(tube.toObject(name, 0, false));
+        s.anim.tracks.push_back(still(name));
     }
-    const int debrisCount = 8;
-    for (int d = 0; d < debrisCount; ++d) {
-        MeshBuilder shard;
-        addIcosphere(shard, {}, 16, 0, false);
-        shard.transformVertices(Pose::scaling(1.0f, 2.2f, 0.6f));
-        s.mesh.objects.push_back(shard.toObject("shard" + std::to_string(d + 1), 2, false));
+    // Beacons near the wall, two per period, in their material colour.
+    MeshBuilder beacons;
+    for (int k = 0; float(k) * kTunnelPeriod / 2 < float(kLastRing) * kTunnelPeriod / kRingsPerPeriod; ++k) {
+        float sAt = float(k) * kTunnelPeriod / 2 + 30;
+        Vec t, n, b;
+        tunnelFrame(sAt, t, n, b);
+        float a = k % 2 ? 0.7f : 3.8f;
+        Vec at = tunnelCentre(sAt) + (n * std::cos(a) + b * std::sin(a)) * (kTunnelRadius * 0.7f);
+        addIcosphere(beacons, at, 9, 0, false);
     }
+    s.mesh.objects.push_back(beacons.toObject("beacons", 2, false));
+    s.anim.tracks.push_back(still("beacons"));
 
-    setRange(s.anim);
-    for (int part = 0; part < 4; ++part) s.anim.tracks.push_back(still("tube" + std::to_string(part + 1)));
-    for (int d = 0; d < debrisCount; ++d) {
-        s.anim.tracks.push_back(moving("shard" + std::to_string(d + 1), [d](int f) {
-            float t = float(f);
-            float along = std::fmod(float(d) * 370 + 300 + t * 2.5f, kTunnelLength - 200) + 100;
-            Vec tangent, n, b;
-            tunnelFrame(along, tangent, n, b);
-            float a = t * 0.03f + float(d);
-            Vec at = tunnelCentre(along) + (n * std::cos(a) + b * std::sin(a)) * 38;
-            return Pose::rotation({1, 0.3f, 0.7f}, t * 0.08f + float(d)).then(Pose::translate(at));
-        }));
-    }
-    // Camera 0 flies along the tunnel, looking ahead along the bends. The show mostly plays
-    // this scene from its last frame downward, so the flight starts at the entrance on the last
-    // frame and goes deeper as the frame number falls; frame 0, where a falling counter comes
-    // to rest, still looks down a good length of tube.
-    auto flight = [](int f) { return 2700 - float(f) * 4.4f; };
-    s.anim.cameras.push_back(camera([flight](int f) { return tunnelCentre(flight(f)) + Vec{0, 0, -12}; },
-                                    [flight](int f) { return tunnelCentre(flight(f) + 220); }));
-    // Camera 1 travels beside the tunnel, in the same direction as camera 0, and looks into it
-    // from outside.
-    auto beside = [](int f) { return 2530 - float(f) * 3.8f; };
+    // Camera 0: down the middle, swaying a little, looking ahead along the bends.
+    auto flight0 = [](int f) { return foldIntoPeriod(-6.0f * float(f)); };
     s.anim.cameras.push_back(camera(
-        [beside](int f) {
+        kTunnelKeys,
+        [flight0](int f) {
             Vec t, n, b;
-            tunnelFrame(beside(f), t, n, b);
-            float swing = std::sin(float(f) * 0.012f);
-            return tunnelCentre(beside(f)) + n * (300 * swing) + Vec{0, -150, 180 + 60 * std::cos(float(f) * 0.02f)};
+            tunnelFrame(flight0(f), t, n, b);
+            return tunnelCentre(flight0(f)) + n * (25 * std::cos(cycle(f))) + b * (20 * std::sin(cycle(f)));
         },
-        [beside](int f) { return tunnelCentre(beside(f) + 160); }));
+        [flight0](int f) { return tunnelCentre(flight0(f) + 320); }));
+    // Camera 1: close to the wall, circling the middle twice a cycle, looking ahead across it.
+    auto flight1 = [](int f) { return foldIntoPeriod(4.0f * float(std::abs(f))); };
+    s.anim.cameras.push_back(camera(
+        kTunnelKeys,
+        [flight1](int f) {
+            Vec t, n, b;
+            tunnelFrame(flight1(f), t, n, b);
+            float a = cycle(f, 2);
+            return tunnelCentre(flight1(f)) + (n * std::cos(a) + b * std::sin(a)) * 60;
+        },
+        [flight1](int f) {
+            Vec t, n, b;
+            tunnelFrame(flight1(f) + 260, t, n, b);
+            float a = cycle(f, 2) + kPi;
+            return tunnelCentre(flight1(f) + 260) + (n * std::cos(a) + b * std::sin(a)) * 30;
+        }));
     s.anim.lights.push_back(light({0, 1500, 300}));
     return s;
 }
 
-// ---- cubes: a turning lattice of cubes that breaks apart -----------------------------------
+// ---- cubes: a field of solid shapes that turns and bursts ----------------------------------
+//
+// Drawn with counter B falling from 0 (segments 1 and 6), counter A wrapping down through
+// 360..1 (segment 3) and A held at 0 (segment 11). Time runs as the frame number falls: every
+// 360 frames the field gathers, turns, bursts apart and gathers again.
 
-const int kCubesX = 5, kCubesY = 5, kCubesZ = 4;
+const Span kCubesKeys = {-1140, 380};
+const int kShapesX = 6, kShapesY = 5;
+
+// 0 while the field is gathered, 1 at the height of the burst.
+float burst(int f) {
+    float q = std::fmod(-float(f), kCycle) / kCycle;
+    if (q < 0) q += 1;
+    return smoothstep(0.55f, 0.62f, q) * (1 - smoothstep(0.66f, 0.95f, q));
+}
 
 SceneFiles buildCubes() {
     SceneFiles s;
@@ -245,46 +338,60 @@ SceneFiles buildCubes() {
     s.mesh.materials = {material(110, 110, 130, "plate.tga"), enamel};
     s.mesh.cameraCount = 1;
     s.mesh.lightCount = 1;
-    setRange(s.anim);
+    setRange(s.anim, kCubesKeys.first, kCubesKeys.last);
+    Random rng(3001);
     int index = 0;
-    for (int z = 0; z < kCubesZ; ++z)
-        for (int y = 0; y < kCubesY; ++y)
-            for (int x = 0; x < kCubesX; ++x, ++index) {
-                std::string name = "cube" + std::to_string(index);
-                bool textured = (x + y + z) % 2 == 0;
-                MeshBuilder cube;
-                addCube(cube, {}, 36, textured, int8_t(index % 4));
-                s.mesh.objects.push_back(cube.toObject(name, int16_t(textured ? 0 : 1), false));
-                Vec home{(float(x) - 2) * 75, (float(y) - 2) * 75, (float(z) - 1.5f) * 75};
-                Vec spinAxis{std::sin(float(index) * 1.7f), std::cos(float(index) * 2.3f), 0.6f};
-                float spinRate = 0.02f + 0.03f * float(index % 5) / 4;
-                s.anim.tracks.push_back(moving(name, [=](int f) {
-                    float t = float(f);
-                    // The lattice turns as a whole, each layer a little faster than the one below.
-                    float turn = t * 0.004f * (1 + 0.3f * float(z));
-                    Vec at = Pose::rotation({0, 0, 1}, turn).apply(home);
-                    // From frame 380 on the lattice breaks apart: every cube flies outward.
-                    float burst = f > 380 ? float(f - 380) / 220 : 0;
-                    at = at * (1 + 2.6f * burst * burst) + Vec{0, 0, 40 * std::sin(t * 0.03f + float(index))};
-                    float scale = 1 + 0.25f * std::sin(t * 0.06f + float(index) * 0.4f);
-                    return Pose::scaling(scale, scale, scale)
-                        .then(Pose::rotation(spinAxis, t * spinRate * (1 + 3 * burst)))
-                        .then(Pose::translate(at));
-                }));
+    for (int y = 0; y < kShapesY; ++y)
+        for (int x = 0; x < kShapesX; ++x, ++index) {
+            std::string name = "shape" + std::to_string(index);
+            // One shape in its material colour, the others carry the projected picture.
+            bool textured = index != 14;
+            MeshBuilder shape;
+            if (index % 3 == 2) {
+                addIcosphere(shape, {}, 40, 0, textured);
+                shape.transformVertices(Pose::scaling(1, 1, 1.5f));
+            } else {
+                addCube(shape, {}, 56, textured, int8_t(index % 4));
             }
+            s.mesh.objects.push_back(shape.toObject(name, int16_t(textured ? 0 : 1), false));
+
+            // A wavy sheet of shapes, every other row shifted half a step.
+            Vec home{(float(x) - 2.5f + (y % 2 ? 0.25f : -0.25f)) * 118, (float(y) - 2) * 118,
+                     40 * std::sin(float(x) * 1.3f + float(y))};
+            Vec away = normalized(home + Vec{rng.range(-40, 40), rng.range(-40, 40), rng.range(-120, 120)});
+            Vec spinAxis = normalized({rng.range(-1, 1), rng.range(-1, 1), rng.range(0.2f, 1)});
+            float spins = float(1 + index % 2);  // whole turns per cycle
+            float phase = rng.range(0, 2 * kPi);
+            s.anim.tracks.push_back(moving(name, kCubesKeys, [=](int f) {
+                float b = burst(f);
+                Vec at = home * (1 + 0.5f * b) + away * (200 * b) + Vec{0, 0, 18 * std::sin(cycle(f, 2) + phase)};
+                at = Pose::rotation({0, 0, 1}, -cycle(f)).apply(at);
+                float scale = 1 + 0.12f * std::sin(cycle(f, 3) + phase) + 0.3f * b;
+                return Pose::scaling(scale, scale, scale)
+                    .then(Pose::rotation(spinAxis, -cycle(f, spins) + 2 * kPi * b))
+                    .then(Pose::translate(at));
+            }));
+        }
     s.anim.cameras.push_back(camera(
+        kCubesKeys,
         [](int f) {
-            float a = float(f) * 0.005f + 0.6f;
-            return Vec{760 * std::cos(a), 760 * std::sin(a), 260 + 120 * std::sin(float(f) * 0.008f)};
+            float a = -kPi / 2 + 0.35f * std::sin(cycle(f));
+            return Vec{600 * std::cos(a), 600 * std::sin(a), 320 + 60 * std::sin(cycle(f, 2))};
         },
-        [](int) { return Vec{0, 0, 0}; }));
+        [](int f) { return Vec{0, 0, -30 + 20 * std::sin(cycle(f))}; }));
     s.anim.lights.push_back(light({-400, -200, 600}));
     return s;
 }
 
-// ---- flow: ribbons streaming around a column ------------------------------------------------
+// ---- flow: bands streaming round a column ---------------------------------------------------
+//
+// Helical bands that turn about the column's axis: a turning helix seems to stream along its
+// length. Drawn with counter C climbing from 0 (segment 5, and twenty frames behind it), and
+// with counter A (segments 7 to 11: falling from 360, wrapping, set to 0 and climbing from
+// there in the late segments).
 
-const int kRibbons = 10;
+const Span kFlowKeys = {-40, 460};
+const int kRibbons = 7;
 const int kRibbonSegments = 48;
 
 SceneFiles buildFlow() {
@@ -293,52 +400,63 @@ SceneFiles buildFlow() {
     s.mesh.materials = {material(200, 200, 220, "silk.tga"), material(50, 170, 180), material(180, 60, 170)};
     s.mesh.cameraCount = 1;
     s.mesh.lightCount = 1;
-    setRange(s.anim);
+    setRange(s.anim, 0, 360);
     for (int k = 0; k < kRibbons; ++k) {
-        bool textured = k % 2 == 0;
+        bool textured = k != kRibbons - 1;
         MeshBuilder ribbon;
-        float radius = 110 + 14 * float(k);
+        float radius = 90 + 28 * float(k);
+        float turns = (k % 2 ? 0.9f : 1.2f);
         for (int i = 0; i <= kRibbonSegments; ++i) {
             float t = float(i) / kRibbonSegments;
-            float angle = t * 2 * kPi * 1.2f + float(k) * 0.63f;
-            Vec centre{radius * std::cos(angle), radius * std::sin(angle), -320 + 640 * t + 40 * std::sin(4 * kPi * t + float(k))};
+            float angle = t * 2 * kPi * turns + float(k) * 1.1f;
+            float r = radius * (1 + 0.25f * std::sin(2 * kPi * t * 2 + float(k)));
+            Vec centre{r * std::cos(angle), r * std::sin(angle), -340 + 680 * t};
             Vec outward{std::cos(angle), std::sin(angle), 0};
-            float twist = t * 4 * kPi + float(k);
-            Vec width = (outward * std::cos(twist) + Vec{0, 0, 1} * std::sin(twist)) * 34;
-            ribbon.addVertex(centre - width);
-            ribbon.addVertex(centre + width);
+            Vec along{-std::sin(angle), std::cos(angle), 0};
+            // The band stands across its path, tilted, and narrows at its ends.
+            float width = 55 * std::sin(kPi * (0.08f + 0.84f * t));
+            Vec side = (outward * 0.35f + Vec{0, 0, 1} * 0.9f + along * 0.2f) * width;
+            ribbon.addVertex(centre - side);
+            ribbon.addVertex(centre + side);
         }
         for (int i = 0; i < kRibbonSegments; ++i) {
             int a = 2 * i, b = 2 * i + 1, c = 2 * i + 3, d = 2 * i + 2;
-            int ta = 0, tb = 0, tc = 0, td = 0, ua = 0, ub = 0, uc = 0, ud = 0;
+            int ta = 0, tb = 0, tc = 0, td = 0;
             if (textured) {
                 float v0 = float(i) / kRibbonSegments, v1 = float(i + 1) / kRibbonSegments;
                 ta = ribbon.addTexVertex(0, v0);
                 tb = ribbon.addTexVertex(1, v0);
                 tc = ribbon.addTexVertex(1, v1);
                 td = ribbon.addTexVertex(0, v1);
-                ua = ta, ub = tb, uc = tc, ud = td;
             }
-            // Both sides of the ribbon are drawn: one quad for each winding.
+            // Both sides of the band are drawn: one quad for each winding.
             ribbon.addQuad(a, b, c, d, ta, tb, tc, td);
-            ribbon.addQuad(a, d, c, b, ua, ud, uc, ub);
+            ribbon.addQuad(a, d, c, b, ta, td, tc, tb);
         }
         std::string name = "ribbon" + std::to_string(k + 1);
         s.mesh.objects.push_back(ribbon.toObject(name, int16_t(textured ? 0 : 1 + (k / 2) % 2), false));
-        s.anim.tracks.push_back(moving(name, [k](int f) {
-            float t = float(f);
-            float breathe = 1 + 0.15f * std::sin(t * 0.02f + float(k));
-            return Pose::scaling(breathe, breathe, 1 + 0.1f * std::cos(t * 0.017f + float(k)))
-                .then(Pose::rotation({0, 0, 1}, t * 0.01f * (1 + 0.12f * float(k))))
-                .then(Pose::translate({0, 0, 30 * std::sin(t * 0.03f + float(k))}));
+        // Whole turns per cycle, the inner bands faster, every other one the other way round.
+        float spins = float(k < 4 ? 2 : 1) * (k % 3 == 2 ? -1.0f : 1.0f);
+        s.anim.tracks.push_back(moving(name, kFlowKeys, [k, spins](int f) {
+            float breathe = 1 + 0.1f * std::sin(cycle(f, 2) + float(k));
+            return Pose::scaling(breathe, breathe, 1 + 0.08f * std::cos(cycle(f) + float(k)))
+                .then(Pose::rotation({0, 0, 1}, cycle(f, spins)))
+                .then(Pose::translate({0, 0, 20 * std::sin(cycle(f, 3) + float(k))}));
         }));
     }
+    // The camera swings round the column and looks a little past it, to the side away from
+    // the body of amorp, with which the column shares most of its segments.
+    auto swingAngle = [](int f) { return -kPi / 2 + 0.4f * std::sin(cycle(f)); };
     s.anim.cameras.push_back(camera(
-        [](int f) {
-            float a = float(f) * 0.004f - kPi / 2;
-            return Vec{850 * std::cos(a), 850 * std::sin(a), 150 * std::sin(float(f) * 0.01f)};
+        kFlowKeys,
+        [swingAngle](int f) {
+            float a = swingAngle(f);
+            return Vec{860 * std::cos(a), 860 * std::sin(a), 190 * std::sin(cycle(f, 2))};
         },
-        [](int f) { return Vec{0, 0, 60 * std::sin(float(f) * 0.013f)}; }));
+        [swingAngle](int f) {
+            float a = swingAngle(f), side = -70 * std::sin(cycle(f) + 0.8f);
+            return Vec{-std::sin(a) * side, std::cos(a) * side, 50 * std::sin(cycle(f, 3))};
+        }));
     s.anim.lights.push_back(light({200, -600, 500}));
     return s;
 }

@@ -9,8 +9,6 @@
 
 namespace content {
 
-const int kLastFrame = 600;  // every scene animates frames 0 to 600, a step key per frame
-
 struct SceneFiles {
     std::string stem;      // "amorp" gives data/amorp.qzt and data/amorpa.qzt
     qzt::MeshDesc mesh;

@@ -311,6 +311,7 @@ TEST_F(ShellTest, FlickerTakesTheValueAfterTheTimelinesDraws) {
         [](uint32_t, float, const Quad&, float, ScrollAxis) {},
         [](uint32_t, float, const Quad&, float, ScrollAxis) {},
         [](uint32_t, float) {},
+        [] {},
         [](const Animation&, Scene&) {},
     };
     sceneAmorp.firstFrame = 10;

@@ -51,6 +51,15 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
     EXPECT_EQ(o.output, CaptureOutput::ContactSheet);
     EXPECT_EQ(o.tracePath, "-");
 
+    EXPECT_FALSE(o.hideScenes);
+    EXPECT_FALSE(o.hidePictures);
+    ASSERT_TRUE(parse({"--hide", "scenes", "--still", "1", "--output", "s.png"}, &o, &error)) << error;
+    EXPECT_TRUE(o.hideScenes);
+    EXPECT_FALSE(o.hidePictures);
+    ASSERT_TRUE(parse({"--hide=pictures", "--video", "v.mp4", "--hide", "scenes"}, &o, &error)) << error;
+    EXPECT_TRUE(o.hideScenes);
+    EXPECT_TRUE(o.hidePictures);
+
     ASSERT_TRUE(parse({"--help", "--fps", "nonsense"}, &o, &error));
     EXPECT_TRUE(o.help);
 }
@@ -84,6 +93,8 @@ TEST(CaptureOptions, RefusesWithAReason) {
         {{"--still", "1", "--output", "o.png", "--end", "4"}, "leave out --start and --end"},
         {{"--video", "v.mp4", "--size", "641x480"}, "even width and height"},
         {{"--video", ""}, "--video needs a file name"},
+        {{"--hide", "tunnel", "--trace", "t"}, "--hide takes 'scenes' or 'pictures'"},
+        {{"--trace", "t", "--hide"}, "--hide needs a value"},
     };
     for (const auto& c : cases) {
         CaptureOptions o;

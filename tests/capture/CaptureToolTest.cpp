@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -240,6 +241,57 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
                     differing += written.rgb[(static_cast<std::size_t>(y) * 640 + x) * 3 + c] !=
                                  shown[(static_cast<std::size_t>(479 - y) * 640 + x) * 4 + c];
         EXPECT_EQ(differing, 0u) << name;
+    }
+}
+
+// --hide leaves a group of layers out of the picture and nothing else: the trace (frame
+// numbers, oscillators, random state, segments) is the full show's, both groups hidden leave
+// every frame black, and either group alone still shows and changes the frame.
+TEST_F(CaptureTool, HiddenLayersLeaveThePictureAndNothingElse) {
+    const std::string range = "--size 64x48 --fps 4 --end 226 ";
+    struct Run {
+        const char* name;
+        std::string hide;
+        std::vector<std::string> trace;
+        std::vector<Picture> frames;
+    } runs[] = {{"full", "", {}, {}},
+                {"scenes", "--hide scenes", {}, {}},
+                {"pictures", "--hide pictures", {}, {}},
+                {"both", "--hide scenes --hide=pictures", {}, {}}};
+    for (Run& run : runs) {
+        const std::string folder = std::string("shots-") + run.name;
+        const RunResult r = CaptureTool::run(range + run.hide + " --frames " + folder + " --trace " + folder + ".jsonl");
+        ASSERT_EQ(r.status, 0) << run.name << "\n" << r.err;
+        std::ifstream in(dir.path() + "/" + folder + ".jsonl");
+        for (std::string line; std::getline(in, line);) run.trace.push_back(line);
+        for (std::size_t n = 0; n < run.trace.size(); ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame%06zu.png", n);
+            run.frames.push_back(readPng(dir.path() + "/" + folder + name));
+            ASSERT_EQ(run.frames.back().width, 64) << run.name << name;
+        }
+    }
+    const Run &full = runs[0], &noScenes = runs[1], &noPictures = runs[2], &neither = runs[3];
+    ASSERT_EQ(full.trace.size(), 904u);
+    for (const Run* run : {&noScenes, &noPictures, &neither}) EXPECT_EQ(run->trace, full.trace) << run->name;
+
+    // Per segment: how many frames each group changed, and whether the scenes alone lit any.
+    std::map<int, int> framesIn, scenesShow, picturesShow, scenesAloneLit;
+    for (std::size_t n = 0; n < full.trace.size(); ++n) {
+        const int segment = static_cast<int>(field(full.trace[n], "state"));
+        ++framesIn[segment];
+        EXPECT_TRUE(std::all_of(neither.frames[n].rgb.begin(), neither.frames[n].rgb.end(),
+                                [](uint8_t v) { return v == 0; }))
+            << "frame " << n << " shows something with every layer hidden";
+        scenesShow[segment] += noScenes.frames[n].rgb != full.frames[n].rgb;
+        picturesShow[segment] += noPictures.frames[n].rgb != full.frames[n].rgb;
+        scenesAloneLit[segment] += litShare(noPictures.frames[n]) > 0.0;
+    }
+    ASSERT_EQ(framesIn.size(), 11u) << "every segment was reached";
+    for (const auto& [segment, frames] : framesIn) {
+        EXPECT_GT(scenesShow[segment], 0) << "segment " << segment;
+        EXPECT_EQ(picturesShow[segment], frames) << "segment " << segment << ": the background is a picture";
+        EXPECT_GT(scenesAloneLit[segment], 0) << "segment " << segment;
     }
 }
 

@@ -94,9 +94,9 @@ TEST_F(ShowData, EverySceneLoadsWithMatchingCamerasLightsAndKeys) {
         EXPECT_EQ(anim.cameraCount, scene.cameraCount);
         EXPECT_EQ(anim.lightCount, scene.lightCount);
         EXPECT_GE(scene.lightCount, 1);
-        EXPECT_EQ(scene.firstFrame, 0);
-        EXPECT_GE(scene.lastFrame, 500);
-        EXPECT_LE(scene.lastFrame, 700);
+        // The header range holds the frames the cues reset the counters to; the keys reach
+        // beyond it to where the counters go from there.
+        EXPECT_LT(scene.firstFrame, scene.lastFrame);
 
         bool textured = false, coloured = false;
         for (int o = 0; o < scene.objectCount; ++o) {
@@ -104,10 +104,12 @@ TEST_F(ShowData, EverySceneLoadsWithMatchingCamerasLightsAndKeys) {
             SCOPED_TRACE(obj.name);
             ASSERT_GE(obj.keyCount, 1) << "every drawn object needs a key";
             (obj.texVertexCount > 0 ? textured : coloured) = true;
-            // Moving objects have a step key on every frame of the range, in order.
+            // Moving objects have a step key on every frame of their span, in order, and the
+            // span covers the header range.
             if (obj.keyCount > 1) {
-                ASSERT_EQ(obj.keyCount, scene.lastFrame - scene.firstFrame + 1);
-                for (int k = 0; k < obj.keyCount; ++k) ASSERT_EQ(obj.keys[k].frame, scene.firstFrame + k);
+                for (int k = 0; k < obj.keyCount; ++k) ASSERT_EQ(obj.keys[k].frame, obj.keys[0].frame + k);
+                EXPECT_LE(obj.keys[0].frame, scene.firstFrame);
+                EXPECT_GE(obj.keys[obj.keyCount - 1].frame, scene.lastFrame);
             }
         }
         EXPECT_TRUE(textured) << "some objects carry the projected picture";
@@ -117,14 +119,20 @@ TEST_F(ShowData, EverySceneLoadsWithMatchingCamerasLightsAndKeys) {
             const Camera& cam = scene.cameras[c];
             ASSERT_GE(cam.positionKeyCount, 1);
             ASSERT_GE(cam.targetKeyCount, 1);
-            // Like objects, a camera track that moves has a key on every frame.
-            for (int count : {cam.positionKeyCount, cam.targetKeyCount}) {
+            // Like objects, a camera track that moves has a key on every frame of its span.
+            int firstKey = scene.firstFrame, lastKey = scene.lastFrame;
+            for (const auto& [keys, count] : {std::make_pair(cam.positionKeys, cam.positionKeyCount),
+                                              std::make_pair(cam.targetKeys, cam.targetKeyCount)}) {
                 if (count > 1) {
-                    EXPECT_EQ(count, scene.lastFrame - scene.firstFrame + 1) << "camera " << c;
+                    for (int k = 0; k < count; ++k) ASSERT_EQ(keys[k].frame, keys[0].frame + k) << "camera " << c;
+                    EXPECT_LE(keys[0].frame, scene.firstFrame) << "camera " << c;
+                    EXPECT_GE(keys[count - 1].frame, scene.lastFrame) << "camera " << c;
+                    firstKey = std::min(firstKey, int(keys[0].frame));
+                    lastKey = std::max(lastKey, int(keys[count - 1].frame));
                 }
             }
             // A camera never looks at its own position (its direction would be undefined).
-            for (int f = scene.firstFrame; f <= scene.lastFrame; ++f) {
+            for (int f = firstKey; f <= lastKey; ++f) {
                 Vector3 p = cam.positionKeys[findKey(cam.positionKeys, cam.positionKeyCount, f)].value;
                 Vector3 t = cam.targetKeys[findKey(cam.targetKeys, cam.targetKeyCount, f)].value;
                 ASSERT_GT(t.minus(p).length(), 1.0f) << "camera " << c << " frame " << f;

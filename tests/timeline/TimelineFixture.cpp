@@ -4,6 +4,7 @@
 #include "anim/Animation.h"
 #include "app/Globals.h"
 #include "demo/Demo.h"
+#include "demo/TimelineSegments.h"
 #include "scene/Scene.h"
 
 #include <GL/gl.h>
@@ -116,8 +117,9 @@ void recordApply(const Animation& animation, Scene& scene) {
     recorded.push_back({format("apply %s>%s", animationName(animation), sceneName(scene)), 0.0f, 0.0f});
 }
 
-const TimelineDrawers recorder = {recordScene,  recordMapped,  recordPictureQuad, recordMasked,
-                                  recordDim,    recordBright,  recordWobble,      recordApply};
+// The tunnel is drawn for real: the segment tests read its GL state back.
+const TimelineDrawers recorder = {recordScene, recordMapped, recordPictureQuad,   recordMasked, recordDim,
+                                  recordBright, recordWobble, timeline::drawTunnel, recordApply};
 
 uint32_t step(uint32_t state) { return state * 214013u + 2531011u; }
 

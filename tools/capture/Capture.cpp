@@ -7,6 +7,8 @@
 #include "app/Platform.h"
 #include "app/Shell.h"
 #include "demo/Demo.h"
+#include "demo/Timeline.h"
+#include "scene/Scene.h"
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>
@@ -80,6 +82,15 @@ bool OffscreenShow::start() {
     // The entry point, after the window: projection, culling, frame counters.
     setStartupView();
     return true;
+}
+
+void OffscreenShow::restart() {
+    const LaunchSettings launch = launchSettings;
+    resetShellGlobals();
+    launchSettings = launch;
+    resetTimelineGlobals();
+    frameCounterC = sceneFlow.firstFrame;  // as the demo start-up leaves it
+    setStartupView();
 }
 
 bool OffscreenShow::runFrame(int64_t frame, int fps) {

@@ -23,6 +23,11 @@ public:
     // Runs once per process: the show's objects are global.
     bool start();
 
+    // Puts the show back where start() left it (frame counters, timeline variables, random
+    // sequence, projection) without loading anything again, so one process can run the show
+    // from its first frame more than once.
+    void restart();
+
     // One pass of the frame loop for frame `frame`: demoTime = frame / fps, then the idle pass
     // (timeline, flicker, wrap, present). False when the loop would have ended there.
     bool runFrame(int64_t frame, int fps);

@@ -47,7 +47,7 @@ bool parseSize(const char* text, int* width, int* height) {
 const char* captureUsage() {
     return "Usage: vesperine-capture [--data DIR] [--fps N] [--size WxH] [--start SEC] [--end SEC]\n"
            "         [--video FILE.mp4 | --frames DIR | --still SEC --output FILE.png |\n"
-           "          --contact-sheet FILE.png] [--trace FILE]\n"
+           "          --contact-sheet FILE.png] [--trace FILE] [--hide scenes|pictures]\n"
            "\n"
            "Renders \"Tarnquil : Vesperine\" offscreen, frame by frame, with the same start-up and\n"
            "frame loop as the demo; frame n shows second n / fps of the show. No window, no sound\n"
@@ -75,6 +75,10 @@ const char* captureUsage() {
            "  --trace FILE          one JSON object per frame and line: frame, t, state, frame\n"
            "                        counters, effect variables, random state (\"-\": standard\n"
            "                        output); alone, frames are run and traced but not written\n"
+           "  --hide scenes         the 3D scenes leave no pixels: their passes still run, so\n"
+           "                        every frame number, random draw and cut is the full show's\n"
+           "  --hide pictures       likewise for the pictures: background, overlays, flashes and\n"
+           "                        the tunnel (may be given for both groups)\n"
            "  --help                this text\n"
            "\n"
            "A progress bar is shown on a terminal. Exit status: 0 done, 1 failed (missing data,\n"
@@ -103,7 +107,8 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         }
         static const char* const withValue[] = {"--data",  "--fps",    "--size",   "--start",
                                                 "--end",   "--video",  "--frames", "--still",
-                                                "--output", "--contact-sheet", "--trace"};
+                                                "--output", "--contact-sheet", "--trace",
+                                                "--hide"};
         bool known = false;
         for (const char* n : withValue) known = known || name == n;
         if (!known) {
@@ -152,6 +157,15 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             if (value.empty()) { *error = "--output needs a file name"; return false; }
             options->outputPath = value;
             hasOutputFile = true;
+        } else if (name == "--hide") {
+            if (value == "scenes") {
+                options->hideScenes = true;
+            } else if (value == "pictures") {
+                options->hidePictures = true;
+            } else {
+                *error = "--hide takes 'scenes' or 'pictures', not '" + value + "'";
+                return false;
+            }
         } else if (name == "--trace") {
             if (value.empty()) { *error = "--trace needs a file name"; return false; }
             options->tracePath = value;

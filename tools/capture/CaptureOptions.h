@@ -26,6 +26,8 @@ struct CaptureOptions {
     std::string outputPath;      // the video, the frames folder, the still or the contact sheet
     double stillTime = 0.0;      // seconds, for CaptureOutput::Still
     std::string tracePath;       // empty: no trace; "-" writes it to standard output
+    bool hideScenes = false;     // --hide scenes: the 3D scene passes run but leave no pixels
+    bool hidePictures = false;   // --hide pictures: likewise the overlays and the tunnel
 };
 
 // Reads the arguments after the program name. Returns false with a one-line reason in `error`

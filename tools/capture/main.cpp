@@ -7,6 +7,7 @@
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/ContactSheet.h"
+#include "tools/capture/HiddenLayers.h"
 #include "tools/capture/PngFile.h"
 #include "tools/capture/Progress.h"
 #include "tools/capture/Soundtrack.h"
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
         return fail("OSMesa can't make a " + std::to_string(options.width) + "x" +
                     std::to_string(options.height) + " context");
     if (!show.start()) return fail("the show could not start from the data in " + dataDir);
+    hideLayers(options.hideScenes, options.hidePictures);
 
     const std::string soundtrack = (fs::current_path() / resolveDataPath("data\\track.mp3")).string();
     double endSeconds = options.end;
