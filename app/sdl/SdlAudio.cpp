@@ -1,8 +1,17 @@
-// SDL2 audio output of the platform layer: one device, fed by SDL's audio thread through the
-// pull function. SDL converts when the hardware's format differs from the one asked for.
+// SDL2 audio output of the platform layer (the Linux and the web backends): one device, fed
+// through the pull function. SDL converts when the hardware's format differs from the one
+// asked for; in the browser it plays through a Web Audio context, created only when the device
+// opens, so a show without sound never creates one.
 #include "app/Platform.h"
 
 #include <SDL.h>
+
+// Frames SDL asks for at a time. 1024 (about 23 ms at 44100 Hz) on the desktop, where SDL's
+// own audio thread pulls them. The web build pulls on the page's one thread, between frames,
+// so there a block must outlast a frame drawn without a GPU: it asks for 8192 (186 ms).
+#ifndef VESPERINE_AUDIO_BLOCK_FRAMES
+#define VESPERINE_AUDIO_BLOCK_FRAMES 1024
+#endif
 
 namespace {
 
@@ -29,7 +38,7 @@ bool audioOpen(int sampleRate, int channels, AudioFill fillFunction, void* user)
     wanted.freq = sampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = static_cast<Uint8>(channels);
-    wanted.samples = 1024;  // about 23 ms at 44100 Hz
+    wanted.samples = VESPERINE_AUDIO_BLOCK_FRAMES;
     wanted.callback = pullFrames;
     SDL_AudioSpec obtained{};
     device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);  // opened paused

@@ -48,6 +48,7 @@ int vesperine_test_wants_frame(int frame);
 void vesperine_test_store_frame(int frame, const uint8_t* pixels, int width, int height);
 void vesperine_frame_presented(int count);
 void vesperine_keep_screen_on();
+void vesperine_audio_support();  // brings in what SDL's Web Audio output needs from the runtime
 }
 
 namespace {
@@ -119,6 +120,7 @@ void pumpPageEvents() {
 void webBackendStart() {
     State& s = state();
     s.stepped = vesperine_test_param("test-step") != 0;
+    vesperine_audio_support();
 }
 
 namespace platform {
