@@ -70,11 +70,12 @@ test('the state after every frame equals the native capture\'s trace, frame for 
     `frame ${first}:\n  web    ${run.trace[first]}\n  native ${expected[first]}`);
 });
 
-// Known difference: at 6 of these 22 seconds 0.54% to 1.14% of the pixels differ by 3 to 8
-// (SwiftShader and softpipe round texture filtering and interpolation apart, and the show
-// stacks many blended layers); kept as a to-do with its tolerance, never loosened.
+// Known difference: at some of these seconds a little more than 0.5% of the pixels (up to about
+// 1%) differ by 3 to 8, where the show stacks many filtered, blended layers (SwiftShader and
+// softpipe round texture filtering and interpolation apart). The check prints every second's
+// figure and is kept as a to-do with its tolerance, never loosened.
 test('pictures at two seconds of every segment match the native render within 2 on all but 0.5% of the pixels',
-  { todo: 'SwiftShader and Mesa differ by 3 to 8 on 0.5% to 1.2% of the pixels at 6 of the 22 seconds' }, () => {
+  { todo: 'SwiftShader and Mesa round filtering and blending apart by 3 to 8 on up to about 1% of the pixels at some seconds' }, () => {
     // WebGL reads bottom row first, the native render is top row first.
     const report = [];
     const failed = [];
