@@ -201,6 +201,15 @@ protected:
 
     void keys(const std::string& names) const { typeKeys(x_, "", names); }
 
+    // The picture in the demo window's client area (640 x 480), read off the X server at the
+    // origin the probe gave; an empty picture (mean -1) when the origin cannot be read.
+    Picture clientPicture(const std::map<std::string, std::string>& window) const {
+        int left = 0, top = 0;
+        if (!window.count("origin") || std::sscanf(window.at("origin").c_str(), "%d,%d", &left, &top) != 2)
+            return Picture{};
+        return grab(x_, left, top, 640, 480);
+    }
+
     int waitExit(double seconds = 30) {
         const int code = waitChild(demo_, std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::duration<double>(seconds)));
@@ -338,9 +347,7 @@ TEST_F(Win32Program, WindowedModeShowsTheShowInA640x480ClientAreaUntilEscape) {
     EXPECT_EQ(facts(probe({"mode"})).at("mode"), "1024x768") << "a normal window leaves the display alone";
 
     std::this_thread::sleep_for(3s);
-    int left = 0, top = 0;
-    ASSERT_EQ(std::sscanf(window.at("origin").c_str(), "%d,%d", &left, &top), 2);
-    const Picture picture = grab(x_, left, top, 640, 480);
+    const Picture picture = clientPicture(window);
     EXPECT_GT(picture.mean, 0.03) << "black";
     EXPECT_LT(picture.burnt, 0.5) << "burnt out";
     EXPECT_GT(picture.colours, 20) << "a flat picture";
@@ -473,9 +480,7 @@ TEST_F(Win64Program, StartsShowsAFrameAndQuitsWithEscape) {
     ASSERT_EQ(window.count("client"), 1u) << output();
     EXPECT_EQ(window.at("client"), "640x480");
     std::this_thread::sleep_for(3s);
-    int left = 0, top = 0;
-    ASSERT_EQ(std::sscanf(window.at("origin").c_str(), "%d,%d", &left, &top), 2);
-    EXPECT_GT(grab(x_, left, top, 640, 480).mean, 0.03) << "black";
+    EXPECT_GT(clientPicture(window).mean, 0.03) << "black";
     keys("Escape");
     EXPECT_EQ(waitExit(), 0) << output();
 }
