@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         const fs::path bin = fs::path(VESPERINE_PROGRAM).parent_path();
         for (const char* needed : {"data/track.mp3", "data/amorp.qzt", "res/dialog.bmp"})
-            if (!fs::exists(bin / needed)) GTEST_SKIP() << "the generated show is not built: no " << (bin / needed);
+            ASSERT_TRUE(fs::exists(bin / needed)) << "the generated show is not built: no " << (bin / needed);
         // A server of this test's own, with openbox managing focus and full screen.
         ASSERT_TRUE(x_.start(screenWidth, screenHeight, true)) << x_.error();
     }

@@ -44,8 +44,9 @@ protected:
     static void TearDownTestSuite() { xserver_.reset(); }
 
     void SetUp() override {
-        if (!fs::exists(VESPERINE_PROGRAM) || !fs::exists(std::string(VESPERINE_DATA) + "/data/track.mp3"))
-            GTEST_SKIP() << "the program or its generated data is not built";
+        ASSERT_TRUE(fs::exists(VESPERINE_PROGRAM)) << "the program is not built: no " << VESPERINE_PROGRAM;
+        ASSERT_TRUE(fs::exists(std::string(VESPERINE_DATA) + "/data/track.mp3"))
+            << "the generated show is not built: no " << VESPERINE_DATA << "/data/track.mp3";
         ASSERT_TRUE(xserver_ && xserverError_.empty()) << xserverError_;
     }
     void TearDown() override { stopChild(pid_); }
