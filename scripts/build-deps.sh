@@ -29,9 +29,9 @@ source packages and installs them into one prefix per target and source versions
 TARGET is one of: $TARGETS.
 
 A complete prefix (its stamp file is written last) is reused at once. Otherwise the script
-installs the Debian packages it needs (apt-get, as root), adds a deb-src entry to the apt
-sources when there is none, fetches the sources with apt-get source, and builds in a scratch
-folder that it removes afterwards. Progress goes to stderr, the build output to a log file
+installs the Debian packages it needs and adds a deb-src entry to the apt sources when there
+is none (both through sudo when not root), fetches the sources with apt-get source, and builds
+in a scratch folder that it removes afterwards. Progress goes to stderr, the build output to a log file
 beside the prefix (named on failure). The last line of stdout is the prefix:
 
   prefix=\$(scripts/build-deps.sh i686-w64-mingw32 | tail -n1)
@@ -62,6 +62,11 @@ neededPackages() {
     esac
 }
 
+# Runs a command as root: directly when we are root, else through sudo.
+asRoot() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
 # apt-get source needs a deb-src entry; Debian 12 images often ship binary entries only.
 ensureDebSrc() {
     if grep -qsE '^\s*(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
@@ -70,10 +75,11 @@ ensureDebSrc() {
     fi
     step "adding a deb-src entry to the apt sources"
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
-            > /etc/apt/sources.list.d/vesperine-deb-src.sources
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+            asRoot tee /etc/apt/sources.list.d/vesperine-deb-src.sources >/dev/null
     elif grep -qsE '^\s*deb\s' /etc/apt/sources.list; then
-        sed -n 's/^\s*deb\s/deb-src /p' /etc/apt/sources.list > /etc/apt/sources.list.d/vesperine-deb-src.list
+        sed -n 's/^\s*deb\s/deb-src /p' /etc/apt/sources.list |
+            asRoot tee /etc/apt/sources.list.d/vesperine-deb-src.list >/dev/null
     else
         echo "build-deps: no Debian entry in the apt sources to derive a deb-src entry from" >&2
         return 1
@@ -81,7 +87,7 @@ ensureDebSrc() {
 }
 
 aptGet() {
-    DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900 "$@"
+    asRoot env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900 "$@"
 }
 
 installPackages() {
@@ -271,10 +277,6 @@ main() {
         return
     fi
 
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "build-deps: run as root (it installs packages with apt-get)" >&2
-        exit 1
-    fi
     log="$cache/$key.log"
     : >"$log"
     trap finish EXIT

@@ -25,4 +25,5 @@ add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
 add_library(OpenGL::GLU INTERFACE IMPORTED GLOBAL)
 
 # Every C++ file sees GL 1.1 through the thin layer of app/web/GlLayer.h.
-add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${CMAKE_SOURCE_DIR}/app/web/GlLayer.h>")
+# (SHELL: splits its text as a shell would, so the quotes keep a path with spaces whole.)
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include \"${CMAKE_SOURCE_DIR}/app/web/GlLayer.h\">")
