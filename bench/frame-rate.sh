@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Frame rate of the real programs in a 640x480 window, one after the other in one run on the
-# same X server size: the Linux program, and the 32-bit Windows release build under Wine (and
-# the 64-bit one when built). Prints each rate and the ratios to the Linux program's; asserts
-# nothing. Each program shows the show for SECONDS (default 20) from its start.
+# same X server size: the Linux program, and the Windows builds under Wine: the 32-bit release
+# build and the 64-bit build where the machine executes 32-bit code, else the 64-bit build
+# through wine64 alone (tests/win32/wine-mode.sh decides, VESPERINE_WINE_64_ONLY=1 included).
+# Prints each rate and the ratios to the Linux program's; asserts nothing. Each program shows
+# the show for SECONDS (default 20) from its start.
 #   bench/frame-rate.sh [SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,13 +43,16 @@ rate() {
 
 linux=$(rate "$build/bin/vesperine")
 echo "Linux program (SDL2, Mesa llvmpipe):     $linux frames per second"
-if [ -x "$here/build-win32/bin/vesperine.exe" ]; then
-    WINEPREFIX=$scratch/prefix WINEDEBUG=-all "$here/tests/win32/wine-prefix.sh" create "$scratch/prefix"
-    export WINEPREFIX=$scratch/prefix WINEDEBUG=-all
-    for build32 in win32 win64; do
-        exe=$here/build-$build32/bin/vesperine.exe
-        [ -x "$exe" ] || continue
-        fps=$(rate wine "$exe")
-        echo "Windows program ($build32) under Wine: $fps frames per second, $(awk -v a="$fps" -v b="$linux" 'BEGIN { printf "%.2f", a / b }') of the Linux program's"
-    done
-fi
+mode=$("$here/tests/win32/wine-mode.sh")
+loader=$(sed -n 's/^loader=//p' <<<"$mode")
+echo "Wine: $(sed -n 's/^reason=//p' <<<"$mode")"
+"$here/tests/win32/wine-prefix.sh" create "$scratch/prefix" >/dev/null
+export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINELOADER=$loader
+builds=(win32 win64)
+[ "$(sed -n 's/^bits=//p' <<<"$mode")" = 32 ] || builds=(win64)
+for build32 in "${builds[@]}"; do
+    exe=$here/build-$build32/bin/vesperine.exe
+    [ -x "$exe" ] || { echo "no $exe: build it with scripts/build-win32.sh" >&2; exit 1; }
+    fps=$(rate "$loader" "$exe")
+    echo "Windows program ($build32) under Wine: $fps frames per second, $(awk -v a="$fps" -v b="$linux" 'BEGIN { printf "%.2f", a / b }') of the Linux program's"
+done

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Makes the party release in dist/ (installing and building what it needs first):
-#   dist/vesperine-win32.zip          the 32-bit Windows program with data\, gfx\ and a text
-#                                     file, in a folder vesperine\ to unpack anywhere
+#   dist/vesperine-win32.zip          the 32-bit Windows program (and the 64-bit one as
+#                                     vesperine64.exe) with data\, gfx\ and a text file, in a
+#                                     folder vesperine\ to unpack anywhere
 #   dist/vesperine_VERSION_amd64.deb  the Linux program, its tools and data, with a menu entry
 #   dist/web/                         the web version: a static folder for any web server
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-case "${1:-}" in -h|--help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
+case "${1:-}" in -h|--help) sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;; esac
 build=${VESPERINE_BUILD_DIR:-$here/build}
 dist=$here/dist
 
 "$here/scripts/setup.sh"
-"$here/scripts/build-win32.sh" i686
+"$here/scripts/build-win32.sh" i686 x86_64
 mkdir -p "$dist"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -20,6 +21,7 @@ echo "== dist/vesperine-win32.zip"
 win=$stage/vesperine
 mkdir -p "$win"
 cp "$here/build-win32/bin/vesperine.exe" "$win/"
+cp "$here/build-win64/bin/vesperine.exe" "$win/vesperine64.exe"
 cp -r "$here/build-win32/bin/data" "$here/build-win32/bin/gfx" "$win/"
 sed 's/$/\r/' "$here/packaging/vesperine.txt" >"$win/vesperine.txt"  # CR LF, for Notepad
 rm -f "$dist/vesperine-win32.zip"

@@ -15,6 +15,8 @@ echo "== web version and its test driver"
 (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 
 echo "== tests of the main build"
+mode=$("$here/tests/win32/wine-mode.sh")
+echo "Windows tests: the $(sed -n 's/^bits=//p' <<<"$mode")-bit program through $(sed -n 's/^loader=//p' <<<"$mode"), because $(sed -n 's/^reason=//p' <<<"$mode")"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 echo "== sanitizer build: unit tests and fuzzing runs"

@@ -5,6 +5,9 @@
 // Every case checks what the program did, never only its exit code: Wine can end a program it
 // could not load with 0. The cases share one prefix (a CTest fixture makes it) and run one at
 // a time, each on an X server of its own; the prefix opens programs in a 1024x768 desktop.
+// The fixture also decides, once per run, which program the behaviour cases start: the 32-bit
+// release build where the machine executes 32-bit code, else the 64-bit build through wine64.
+// The file checks always look at the 32-bit release file.
 #include "tests/music/Mp3Fixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
@@ -42,6 +45,43 @@ std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+// The program this run exercises, as the prefix fixture decided it (tests/win32/wine-mode.sh).
+struct WineMode {
+    int bits = 0;             // 32 or 64; 0 when the prefix holds no decision
+    std::string loader;       // the Wine loader that starts it
+    std::string reason;
+    std::string folder() const { return bits == 32 ? win32Folder : win64Folder; }
+};
+
+const WineMode& wineMode() {
+    static const WineMode mode = [] {
+        WineMode m;
+        std::istringstream in(readFile(prefix + "/vesperine-wine-mode"));
+        for (std::string line; std::getline(in, line);) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+            if (key == "bits") m.bits = std::atoi(value.c_str());
+            if (key == "loader") m.loader = value;
+            if (key == "reason") m.reason = value;
+        }
+        if (m.bits != 32 && m.bits != 64) m.bits = 0;
+        return m;
+    }();
+    return mode;
+}
+
+// Says in the run's output which program the cases exercise, and why.
+class SayWhichProgram : public ::testing::Environment {
+    void SetUp() override {
+        const WineMode& mode = wineMode();
+        if (mode.bits)
+            std::printf("[ wine     ] the %d-bit program (%s/vesperine.exe) through %s, because %s\n", mode.bits,
+                        mode.folder().c_str(), mode.loader.c_str(), mode.reason.c_str());
+    }
+};
+[[maybe_unused]] const auto* sayWhichProgram = ::testing::AddGlobalTestEnvironment(new SayWhichProgram);
 
 template <class Condition>
 bool until(double seconds, Condition condition) {
@@ -115,9 +155,11 @@ Picture grab(const XServer& x, int left, int top, int width, int height) {
 class Win32Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(fs::exists(program())) << "no " << program() << ": build it with scripts/build-win32.sh";
-        ASSERT_TRUE(fs::exists(win32Folder + "/vesperine-probe.exe"));
         ASSERT_TRUE(fs::exists(prefix + "/user.reg")) << "no Wine prefix at " << prefix;
+        ASSERT_NE(wineMode().bits, 0) << "the prefix at " << prefix << " does not say which program to run";
+        RecordProperty("wine_program", std::to_string(wineMode().bits) + "-bit: " + wineMode().reason);
+        ASSERT_TRUE(fs::exists(program())) << "no " << program() << ": build it with scripts/build-win32.sh";
+        ASSERT_TRUE(fs::exists(probeProgram())) << "no " << probeProgram();
         ASSERT_TRUE(x_.start(1024, 768, false)) << x_.error();
     }
 
@@ -132,18 +174,19 @@ protected:
 
     // The size of the prefix's virtual desktop (its programs must not be running).
     void setDesktop(const std::string& size) {
-        captureOutput({"wine", "reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Default", "/d", size,
+        captureOutput({wineMode().loader, "reg", "add", "HKCU\\Software\\Wine\\Explorer\\Desktops", "/v", "Default", "/d", size,
                        "/f"},
                       environment(), 60s);
         captureOutput({"wineserver", "-w"}, environment(), 30s);
         desktopChanged_ = size != "1024x768";
     }
 
-    virtual std::string program() const { return win32Folder + "/vesperine.exe"; }
+    virtual std::string program() const { return wineMode().folder() + "/vesperine.exe"; }
+    static std::string probeProgram() { return wineMode().folder() + "/vesperine-probe.exe"; }
 
     std::vector<std::string> environment() const {
-        std::vector<std::string> env = {"WINEPREFIX=" + prefix, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=",
-                                        x_.displayEntry()};
+        std::vector<std::string> env = {"WINEPREFIX=" + prefix, "WINELOADER=" + wineMode().loader, "WINEDEBUG=-all",
+                                        "WINEDLLOVERRIDES=mscoree,mshtml=", x_.displayEntry()};
         if (!home_.empty()) env.push_back("HOME=" + home_);
         return env;
     }
@@ -154,11 +197,11 @@ protected:
         ChildOptions options;
         options.environment = environment();
         options.stdoutPath = options.stderrPath = log_;
-        demo_ = spawnChild({"wine", exe.empty() ? program() : exe}, options);
+        demo_ = spawnChild({wineMode().loader, exe.empty() ? program() : exe}, options);
     }
 
     std::string probe(const std::vector<std::string>& arguments) const {
-        std::vector<std::string> argv = {"wine", win32Folder + "/vesperine-probe.exe"};
+        std::vector<std::string> argv = {wineMode().loader, probeProgram()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return captureOutput(argv, environment(), 30s);
     }
@@ -278,8 +321,9 @@ TEST(Win32Build, ProgramsArePEAndImportOnlyWindowsSystemLibraries) {
     }
 }
 
-TEST_F(Win32Program, DialogIsBuiltFromTheProgramsOwnTemplate) {
-    const std::string out = probe({"dialog", program()});
+// The release file's own resources, read by the probe of whichever build this run exercises.
+TEST_F(Win32Program, DialogIsBuiltFromTheReleaseProgramsOwnTemplate) {
+    const std::string out = probe({"dialog", win32Folder + "/vesperine.exe"});
     const auto dialog = facts(out);
     ASSERT_EQ(dialog.count("caption"), 1u) << out;
     EXPECT_EQ(dialog.at("caption"), title);
@@ -393,8 +437,8 @@ TEST_F(Win32Program, MissingTrackShowsFileNotFoundAndExitsWithOne) {
     const std::string release = scratch_.file("release");
     fs::create_directories(release);
     fs::copy_file(program(), release + "/vesperine.exe");
-    fs::copy(win32Folder + "/data", release + "/data", fs::copy_options::recursive);
-    fs::copy(win32Folder + "/gfx", release + "/gfx", fs::copy_options::recursive);
+    fs::copy(wineMode().folder() + "/data", release + "/data", fs::copy_options::recursive);
+    fs::copy(wineMode().folder() + "/gfx", release + "/gfx", fs::copy_options::recursive);
     fs::remove(release + "/data/track.mp3");
 
     start(release + "/vesperine.exe");
@@ -420,7 +464,7 @@ TEST_F(Win32Program, TheSamplesThatReachTheAudioDeviceAreTheTrack) {
     const std::string bytes = readFile(samples);
     std::vector<int16_t> played(bytes.size() / 2);
     std::memcpy(played.data(), bytes.data(), played.size() * 2);
-    const std::vector<int16_t> track = decodeMp3(win32Folder + "/data/track.mp3", 44100, 2);
+    const std::vector<int16_t> track = decodeMp3(wineMode().folder() + "/data/track.mp3", 44100, 2);
     ASSERT_FALSE(track.empty());
 
     // Silence comes before the stream starts (the device plays it while the show loads) and
