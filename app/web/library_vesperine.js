@@ -3,26 +3,47 @@
 // boxes, canvas, full screen, key events); the calls that wait suspend the program through
 // ASYNCIFY and resume it when the page's promise settles, so the shell stays sequential.
 mergeInto(LibraryManager.library, {
+  // Resumes the suspended program with `value`. When the program then ends through exit,
+  // emscripten unwinds it with an ExitStatus, which would reach the page as an uncaught error:
+  // the page has already learnt the status (Module.onExit), so the unwinding ends here.
+  $vesperineResume: function (wakeUp, value) {
+    try {
+      wakeUp(value);
+    } catch (e) {
+      if (!(e instanceof ExitStatus)) throw e;
+    }
+  },
+  // Suspends the program until `promise` settles, then resumes it with the promise's value.
+  $vesperineAwait__deps: ['$vesperineResume'],
+  $vesperineAwait: function (promise) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      promise().then(function (value) { vesperineResume(wakeUp, value); });
+    });
+  },
+
   // --- Start-up dialog ---------------------------------------------------------------------
   vesperine_dialog_open: function () { return Module.page.openDialog() ? 1 : 0; },
   // Waits for the viewer's next command on the dialog (a control id) and returns it.
+  vesperine_dialog_wait__deps: ['$vesperineAwait'],
   vesperine_dialog_wait: function () {
-    return Asyncify.handleAsync(function () { return Module.page.nextDialogCommand(); });
+    return vesperineAwait(function () { return Module.page.nextDialogCommand(); });
   },
   vesperine_dialog_close: function () { Module.page.closeDialog(); },
   vesperine_dialog_set_checked: function (id, checked) { Module.page.setChecked(id, !!checked); },
   vesperine_dialog_is_checked: function (id) { return Module.page.isChecked(id) ? 1 : 0; },
 
   // --- Message boxes -----------------------------------------------------------------------
+  vesperine_message_box__deps: ['$vesperineAwait'],
   vesperine_message_box: function (text, caption, flags) {
     var t = UTF8ToString(text), c = UTF8ToString(caption);
-    return Asyncify.handleAsync(function () { return Module.page.messageBox(t, c, flags); });
+    return vesperineAwait(function () { return Module.page.messageBox(t, c, flags); });
   },
 
   // --- Canvas and full screen ----------------------------------------------------------------
   // Full screen on the canvas; resolves to 1 when the browser granted it.
+  vesperine_request_fullscreen__deps: ['$vesperineAwait'],
   vesperine_request_fullscreen: function () {
-    return Asyncify.handleAsync(function () {
+    return vesperineAwait(function () {
       return Module.page.requestFullscreen().then(function (ok) { return ok ? 1 : 0; });
     });
   },
@@ -61,15 +82,16 @@ mergeInto(LibraryManager.library, {
   // The browser's swap: the program sleeps until the next animation frame. A stepped test
   // run does not wait for the display's pace, only for the browser to run its other tasks
   // (a message to itself: timers would be clamped to 4 ms).
+  vesperine_next_frame__deps: ['$vesperineResume'],
   vesperine_next_frame: function (stepped) {
     return Asyncify.handleSleep(function (wakeUp) {
-      if (!stepped) { requestAnimationFrame(function () { wakeUp(); }); return; }
+      if (!stepped) { requestAnimationFrame(function () { vesperineResume(wakeUp); }); return; }
       if (!Module.nextTask) {
         var channel = new MessageChannel(), waiting = [];
         channel.port1.onmessage = function () { waiting.shift()(); };
         Module.nextTask = function (f) { waiting.push(f); channel.port2.postMessage(0); };
       }
-      Module.nextTask(function () { wakeUp(); });
+      Module.nextTask(function () { vesperineResume(wakeUp); });
     });
   },
   vesperine_now_microseconds: function () { return performance.now() * 1000; },

@@ -1,15 +1,19 @@
 // What the web version is compared with: the native program's show run offscreen with the
 // capture tool's stepping clock (frame n at n / 60 s), and its soundtrack decoded natively.
 //
-//   web_reference DATA_DIR OUT_DIR LAST_FRAME STILLS SECONDS
+//   web_reference DATA_DIR OUT_DIR LAST_FRAME STILLS SECONDS [FRAME:DRAWER]
 //
 // writes OUT_DIR/trace.jsonl (frames 0 to LAST_FRAME, the capture tool's trace lines),
 // OUT_DIR/frameN.rgb for each frame N of the comma-separated STILLS (640 x 480, RGB, top row
 // first) and OUT_DIR/track.s16 (the first SECONDS of data/track.mp3 decoded by libmpg123 at
 // 44100 Hz, stereo, signed 16-bit little-endian). A LAST_FRAME below 0 runs no frame.
+// FRAME:DRAWER draws still FRAME with the layers of one picture drawer left out (for instance
+// 300:scrolledPictureBright), the show otherwise unchanged: a faulty picture for the tests to
+// show that their comparison catches it.
 #include "app/DataFile.h"
 #include "music/Mp3Stream.h"
 #include "tools/capture/Capture.h"
+#include "tools/capture/HiddenLayers.h"
 #include "tools/capture/Trace.h"
 
 #include <GL/gl.h>
@@ -39,7 +43,7 @@ bool writeFile(const std::string& path, const void* bytes, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) return fail("usage: web_reference DATA_DIR OUT_DIR LAST_FRAME STILLS SECONDS");
+    if (argc != 6 && argc != 7) return fail("usage: web_reference DATA_DIR OUT_DIR LAST_FRAME STILLS SECONDS [FRAME:DRAWER]");
     const std::string out = argv[2];
     const long lastFrame = std::strtol(argv[3], nullptr, 10);
     std::set<long> stills;
@@ -47,6 +51,15 @@ int main(int argc, char** argv) {
     for (std::string item; std::getline(list, item, ',');)
         if (!item.empty()) stills.insert(std::strtol(item.c_str(), nullptr, 10));
     const double seconds = std::strtod(argv[5], nullptr);
+    long faultyFrame = -1;
+    std::string leftOut;
+    if (argc == 7) {
+        const std::string fault = argv[6];
+        const size_t colon = fault.find(':');
+        if (colon == std::string::npos) return fail("the fault is FRAME:DRAWER, not " + fault);
+        faultyFrame = std::strtol(fault.c_str(), nullptr, 10);
+        leftOut = fault.substr(colon + 1);
+    }
     if (chdir(argv[1]) != 0) return fail(std::string("no data folder ") + argv[1]);
 
     // The soundtrack, as the sound layer decodes it.
@@ -74,7 +87,10 @@ int main(int argc, char** argv) {
     for (long n = 0; n <= lastFrame; ++n) {
         if (stills.count(n)) glScissor(0, 0, show.width(), show.height());
         else glScissor(0, 0, 1, 1);
-        if (!show.runFrame(n, 60)) return fail("the show ended by itself");
+        if (n == faultyFrame && !hidePictureDrawer(leftOut.c_str())) return fail("no picture drawer " + leftOut);
+        const bool ran = show.runFrame(n, 60);
+        hideLayers(false, false);
+        if (!ran) return fail("the show ended by itself");
         std::fprintf(trace, "%s\n", formatTraceLine(readTraceRecord(n)).c_str());
         if (stills.count(n)) {  // the frame's present has read the picture back
             const std::string path = out + "/frame" + std::to_string(n) + ".rgb";

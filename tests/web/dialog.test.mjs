@@ -1,7 +1,7 @@
 // The start-up dialog of the web version and how the show starts and ends from it.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { dist, launch, openDialog, serve, requireBuilt, waitEnded } from './harness.mjs';
+import { dist, launch, openDialog, pageErrors, serve, requireBuilt, waitEnded } from './harness.mjs';
 
 requireBuilt();
 let server, chrome;
@@ -71,6 +71,8 @@ test('Alt+W then Enter starts the show in a 640 x 480 canvas; Escape ends it and
   assert.equal(await page.evaluate(() => Module.page.wakeLock), null);
   // The music is stopped: the sound's audio context is closed.
   await page.waitForFunction(() => window.__audio.list.every((c) => c.state === 'closed'), { timeout: 5000 });
+  // From the dialog through the show to its end, nothing was left uncaught.
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -97,5 +99,6 @@ test('AbortMission ends the program without starting anything', async () => {
   assert.deepEqual(ended, { status: 0, started: false, text: 'The show was not started.', endedShown: true });
   assert.equal(await page.$eval('#canvas', (c) => c.hidden), true);
   assert.equal(await page.evaluate(() => window.__audio.contexts), 0);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { answerBox, dist, launch, openDialog, serve, requireBuilt, waitEnded } from './harness.mjs';
+import { answerBox, dist, launch, openDialog, pageErrors, serve, requireBuilt, waitEnded } from './harness.mjs';
 
 requireBuilt();
 let chrome;
@@ -43,6 +43,7 @@ for (const c of cases) {
       assert.equal(ended.status, c.status);
       assert.equal(ended.started, c.started);
       assert.equal(await page.evaluate(() => Module.page.running), false);
+      assert.deepEqual(await pageErrors(page), []);
       await page.close();
     } finally {
       await server.close();

@@ -112,9 +112,13 @@ export const audioProbe = `
   };
 `;
 
-// Opens the page (with optional query) and waits for the start-up dialog.
+// Opens the page (with optional query) and waits for the start-up dialog. Every error the
+// page leaves uncaught from then on is kept for pageErrors().
 export async function openDialog(browser, url, query = '') {
   const page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e && e.stack ? e.stack : e)));
+  pageErrorLists.set(page, errors);
   await page.evaluateOnNewDocument(audioProbe);
   await page.goto(url + 'index.html' + query);
   await page.waitForSelector('#dialog:not([hidden])', { timeout: 60000 });
@@ -132,6 +136,14 @@ export async function answerBox(page, count) {
     throw new Error('the box on screen is not the one shown: ' + JSON.stringify(onScreen));
   await page.click('#boxes .box:last-child button');
   return shown;
+}
+
+const pageErrorLists = new WeakMap();
+
+// The errors the page left uncaught since openDialog, after letting its pending tasks run.
+export async function pageErrors(page) {
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 200)));
+  return pageErrorLists.get(page) || [];
 }
 
 export async function waitEnded(page, timeout = 60000) {

@@ -5,6 +5,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 namespace {
 
 // Colour writes off for the length of one pass. Nothing in the show changes the colour mask,
@@ -75,4 +77,13 @@ void hideLayers(bool scenes, bool pictures) {
         timelineDrawers.wobbleLayers = hiddenWobbleLayers;
         timelineDrawers.tunnel = hiddenTunnel;
     }
+}
+
+bool hidePictureDrawer(const char* name) {
+    if (std::strcmp(name, "pictureQuad") == 0) timelineDrawers.pictureQuad = hiddenPictureQuad;
+    else if (std::strcmp(name, "maskedPicture") == 0) timelineDrawers.maskedPicture = hiddenMaskedPicture;
+    else if (std::strcmp(name, "scrolledPictureDim") == 0) timelineDrawers.scrolledPictureDim = hiddenScrolledDim;
+    else if (std::strcmp(name, "scrolledPictureBright") == 0) timelineDrawers.scrolledPictureBright = hiddenScrolledBright;
+    else return false;
+    return true;
 }
