@@ -124,8 +124,13 @@ int probeWindow(const char* title) {
     return 0;
 }
 
-// The start-up dialog: a dialog-class window with the title.
-HWND findDialog(const char* title) { return FindWindowA("#32770", title); }
+// The start-up dialog (or a message box): a dialog-class window with the title, once it is
+// shown. The window exists, hidden, before WM_INITDIALOG has set its controls; the dialog
+// manager shows it only afterwards.
+HWND findDialog(const char* title) {
+    HWND dialog = FindWindowA("#32770", title);
+    return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
+}
 
 int probeState(const char* title) {
     HWND dialog = findDialog(title);
