@@ -12,7 +12,6 @@
 #include "tools/capture/Capture.h"
 #include "tools/capture/Trace.h"
 
-#include <GL/gl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,13 +67,10 @@ int main(int argc, char** argv) {
     FILE* trace = std::fopen((out + "/trace.jsonl").c_str(), "w");
     if (!trace) return fail("can't write the trace");
     // As in the web page's test runs, only the frames whose pictures are kept are drawn in
-    // full; the others go through a one-pixel scissor, which leaves the show's state (and so
-    // the trace) exactly as a full draw would: every frame starts by clearing the buffers.
-    glEnable(GL_SCISSOR_TEST);
+    // full; the others are only run, which leaves the show's state (and so the trace) exactly
+    // as a full draw would.
     for (long n = 0; n <= lastFrame; ++n) {
-        if (stills.count(n)) glScissor(0, 0, show.width(), show.height());
-        else glScissor(0, 0, 1, 1);
-        if (!show.runFrame(n, 60)) return fail("the show ended by itself");
+        if (!show.runFrame(n, 60, stills.count(n) != 0)) return fail("the show ended by itself");
         std::fprintf(trace, "%s\n", formatTraceLine(readTraceRecord(n)).c_str());
         if (stills.count(n)) {  // the frame's present has read the picture back
             const std::string path = out + "/frame" + std::to_string(n) + ".rgb";
