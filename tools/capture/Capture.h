@@ -42,7 +42,7 @@ public:
     }
 
     // Waits for the drawing and copies it into pixels(); the idle pass's present does this for
-    // every frame run.
+    // every frame drawn.
     void readPicture();
 
     // The picture of the last frame run: RGB bytes, top row first, rows tightly packed.

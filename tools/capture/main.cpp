@@ -223,8 +223,9 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
 
     // A frame whose picture goes nowhere is only run (OffscreenShow::runFrame): the show, its
-    // random sequence and the trace come out the same, at a fraction of the cost. Without a
-    // picture output every frame from --start on is still drawn.
+    // random sequence and the trace come out the same, at a fraction of the cost. A run without
+    // a picture output still draws every frame from --start on, for whatever reads the picture
+    // as the show runs.
     const auto pictureUsed = [&](int64_t n) {
         if (n < plan.firstWritten) return false;
         if (!sheet) return true;
