@@ -1,4 +1,5 @@
-// The idle pass of the frame loop: timeline, Escape check, flicker, wrap, present.
+// The idle pass of the frame loop: timeline, Escape check, flicker, wrap, present; frames
+// that are run without being rasterised.
 #include "app/Loop.h"
 
 #include "app/Globals.h"
@@ -23,4 +24,13 @@ bool idlePass(void (*present)()) {
 
     if (flicker) frameCounterA = 0;
     return true;
+}
+
+void drawFramesInFull(bool inFull) {
+    if (inFull) {
+        glDisable(GL_SCISSOR_TEST);
+    } else {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 1, 1);
+    }
 }

@@ -354,6 +354,13 @@ int drawTimelineFrame() {
     return 1;
 }
 
+int32_t cuedSegment(float t) {
+    int32_t segment = timelineState;
+    for (const Cue& cue : cues)
+        if (holds(cue, t)) segment = cue.state;
+    return segment;
+}
+
 void resetTimelineGlobals() {
     flashLevel = 1.0f;
     pulse = 0.0f;

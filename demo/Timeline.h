@@ -21,6 +21,10 @@ extern float spinAngle;        // tunnel rotation in degrees, initially 0.0
 // Leaves the modelview matrix selected, as it found it, and the depth test off.
 int drawTimelineFrame();
 
+// The segment (timelineState) that the next frame draws when its demoTime is `t`: the state
+// the cues leave, which is the current one when no cue's window holds t. Changes nothing.
+int32_t cuedSegment(float t);
+
 // Puts the timeline's variables (and effectClock, frameCounterC) back to their start values.
 void resetTimelineGlobals();
 

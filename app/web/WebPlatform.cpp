@@ -12,6 +12,7 @@
 // [SECTION] Clock and test hooks
 #include "app/Platform.h"
 
+#include "app/Loop.h"
 #include "app/MessageQueue.h"
 #include "app/web/WebBackend.h"
 #include "tools/capture/Trace.h"
@@ -88,15 +89,12 @@ State& state() {
     return s;
 }
 
-// A stepped test run draws in full only the frames the test keeps; the others go through a
-// one-pixel scissor, which is far cheaper and leaves the show's state exactly as a full draw
-// would (every frame starts by clearing the buffers, so no picture carries over).
+// A stepped test run draws in full only the frames the test keeps; the others are only run,
+// which is far cheaper and leaves the show's state exactly as a full draw would.
 void scissorFrame(int64_t frame) {
     State& s = state();
     if (!s.stepped || !s.window) return;
-    glEnable(GL_SCISSOR_TEST);
-    if (vesperine_test_wants_frame(static_cast<int>(frame))) glScissor(0, 0, s.window->width, s.window->height);
-    else glScissor(0, 0, 1, 1);
+    drawFramesInFull(vesperine_test_wants_frame(static_cast<int>(frame)) != 0);
 }
 
 // The handles the shell holds: the one window, its device context, its GL context.

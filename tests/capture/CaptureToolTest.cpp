@@ -149,6 +149,88 @@ TEST_F(CaptureTool, FramesFromStartOnShowTheShowAndAStillIsTheSameFrame) {
     EXPECT_TRUE(still.rgb == readPng(dir.path() + "/shots/frame000201.png").rgb);
 }
 
+// Frames that are not written are only run, not drawn: a still, frames from --start on and the
+// contact sheet are, bit for bit, the frames of a run that draws and writes every frame, and
+// the trace is the same, value for value. The frames are picked in several segments and on
+// the first frame after a cut; at 2 frames a second segments 10 and 11 last one frame.
+TEST_F(CaptureTool, FramesNotWrittenChangeNothingThatIs) {
+    const std::string shape = "--size 64x48 --fps 2 ";
+    RunResult r = run(shape + "--end 226 --frames all --trace all.jsonl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> trace;
+    std::ifstream in(dir.path() + "/all.jsonl");
+    for (std::string line; std::getline(in, line);) trace.push_back(line);
+    ASSERT_EQ(trace.size(), 452u);
+    const auto drawn = [&](int64_t n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/all/frame%06lld.png", static_cast<long long>(n));
+        return readPng(dir.path() + name);
+    };
+    const auto traceOf = [&](const std::string& name) {
+        std::vector<std::string> lines;
+        std::ifstream file(dir.path() + "/" + name);
+        for (std::string line; std::getline(file, line);) lines.push_back(line);
+        return lines;
+    };
+    const auto firstLines = [&](std::size_t count) {
+        return std::vector<std::string>(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(count));
+    };
+
+    // Second 10 is inside segment 1; 18.5, 96 and 206.5 are the first frames of segments 2, 6
+    // and 10.
+    for (const int frame : {20, 37, 192, 413}) {
+        const std::string seconds = std::to_string(frame / 2.0);
+        r = run(shape + "--still " + seconds + " --output still.png --trace still.jsonl");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Picture still = readPng(dir.path() + "/still.png");
+        ASSERT_FALSE(still.rgb.empty()) << "second " << seconds;
+        EXPECT_TRUE(still.rgb == drawn(frame).rgb) << "second " << seconds;
+        EXPECT_EQ(traceOf("still.jsonl"), firstLines(static_cast<std::size_t>(frame) + 1)) << "second " << seconds;
+    }
+
+    // From the cut into segment 9 on.
+    r = run(shape + "--start 188 --end 189 --frames late --trace late.jsonl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int frame = 376; frame <= 377; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/late/frame%06d.png", frame);
+        EXPECT_TRUE(readPng(dir.path() + name).rgb == drawn(frame).rgb) << name;
+    }
+    EXPECT_EQ(traceOf("late.jsonl"), firstLines(378));
+
+    // The sheet's cells are the frames themselves at this size: for each segment, the last frame
+    // of its first run that lies within a second of the run's start.
+    r = run(shape + "--end 226 --contact-sheet sheet.png --trace sheet.jsonl");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(traceOf("sheet.jsonl"), trace);
+    const Picture sheet = readPng(dir.path() + "/sheet.png");
+    ASSERT_EQ(sheet.width, 4 * 64 + 5 * 8);
+    const auto segmentOf = [&](std::size_t n) { return static_cast<int>(field(trace[n], "state")); };
+    const auto timeOf = [&](std::size_t n) { return static_cast<float>(field(trace[n], "t")); };
+    std::map<int, std::size_t> picked;
+    for (std::size_t first = 0, end = 0; first < trace.size(); first = end) {
+        const int segment = segmentOf(first);
+        for (end = first; end < trace.size() && segmentOf(end) == segment;) ++end;
+        if (picked.count(segment)) continue;  // not its first run
+        std::size_t n = first;
+        while (n + 1 < end && timeOf(n + 1) - timeOf(first) <= 1.0f) ++n;
+        picked[segment] = n;
+    }
+    ASSERT_EQ(picked.size(), 10u);  // no frame falls in the cue window of segment 4 (55.08 to 55.3 s)
+    int cell = 0;
+    for (const auto& [segment, frame] : picked) {
+        const Picture expected = drawn(static_cast<int64_t>(frame));
+        const int x0 = 8 + (cell % 4) * (64 + 8), y0 = 8 + (cell / 4) * (48 + 13 + 8);
+        std::size_t differing = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64 * 3; ++x)
+                differing += sheet.rgb[(static_cast<std::size_t>(y0 + y) * sheet.width + x0) * 3 + x] !=
+                             expected.rgb[static_cast<std::size_t>(y) * 64 * 3 + x];
+        EXPECT_EQ(differing, 0u) << "segment " << segment << ", frame " << frame;
+        ++cell;
+    }
+}
+
 TEST_F(CaptureTool, TraceShowsTheFirstCutAtItsFrame) {
     // At 10 frames a second, second 18.5 (cue 1) is frame 185.
     const RunResult r = run("--size 64x48 --fps 10 --end 19.2 --trace trace.jsonl");

@@ -34,7 +34,13 @@ TEST(ContactSheet, TakesEachSegmentOneSecondInOrAtTheEndOfAShortFirstRun) {
     const Run runs[] = {{1, 30}, {10, 5}, {9, 20}, {10, 20}, {9, 5}};
     int n = 0;
     for (const Run& run : runs)
-        for (int i = 0; i < run.frames; ++i, ++n) sheet.offer(run.segment, n / 10.0f, frame.data());
+        for (int i = 0; i < run.frames; ++i, ++n) {
+            // The sheet says beforehand which frames it keeps, so only those need drawing.
+            const float t = n / 10.0f;
+            const bool wanted = sheet.wants(run.segment, t);
+            sheet.offer(run.segment, t, frame.data());
+            EXPECT_EQ(wanted, sheet.pictureTime(run.segment) == t) << "frame " << n;
+        }
 
     EXPECT_FLOAT_EQ(sheet.pictureTime(1), 1.0f);  // one second into its run
     EXPECT_FLOAT_EQ(sheet.pictureTime(10), 3.4f); // the last frame of its short first run

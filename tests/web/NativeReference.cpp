@@ -16,7 +16,6 @@
 #include "tools/capture/HiddenLayers.h"
 #include "tools/capture/Trace.h"
 
-#include <GL/gl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,14 +80,11 @@ int main(int argc, char** argv) {
     FILE* trace = std::fopen((out + "/trace.jsonl").c_str(), "w");
     if (!trace) return fail("can't write the trace");
     // As in the web page's test runs, only the frames whose pictures are kept are drawn in
-    // full; the others go through a one-pixel scissor, which leaves the show's state (and so
-    // the trace) exactly as a full draw would: every frame starts by clearing the buffers.
-    glEnable(GL_SCISSOR_TEST);
+    // full; the others are only run, which leaves the show's state (and so the trace) exactly
+    // as a full draw would.
     for (long n = 0; n <= lastFrame; ++n) {
-        if (stills.count(n)) glScissor(0, 0, show.width(), show.height());
-        else glScissor(0, 0, 1, 1);
         if (n == faultyFrame && !hidePictureDrawer(leftOut.c_str())) return fail("no picture drawer " + leftOut);
-        const bool ran = show.runFrame(n, 60);
+        const bool ran = show.runFrame(n, 60, stills.count(n) != 0);
         hideLayers(false, false);
         if (!ran) return fail("the show ended by itself");
         std::fprintf(trace, "%s\n", formatTraceLine(readTraceRecord(n)).c_str());

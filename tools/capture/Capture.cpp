@@ -24,8 +24,11 @@ OffscreenShow* presenting = nullptr;
 
 // OSMesa draws straight into the show's buffer: presenting waits for the drawing to finish and
 // keeps the colour of each pixel. The alpha channel is never shown; nothing in the show
-// blends with the destination alpha, so its presence does not change a colour.
-void OffscreenShow::present() { presenting->readPicture(); }
+// blends with the destination alpha, so its presence does not change a colour. A frame that
+// is only run has nothing worth keeping: the last drawn picture stays.
+void OffscreenShow::present() {
+    if (presenting->drawing_) presenting->readPicture();
+}
 
 void OffscreenShow::readPicture() {
     glFinish();
@@ -93,11 +96,13 @@ void OffscreenShow::restart() {
     setStartupView();
 }
 
-bool OffscreenShow::runFrame(int64_t frame, int fps) {
-    return runFrameAt(static_cast<float>(static_cast<double>(frame) / fps));
+bool OffscreenShow::runFrame(int64_t frame, int fps, bool drawn) {
+    return runFrameAt(frameTime(frame, fps), drawn);
 }
 
-bool OffscreenShow::runFrameAt(float seconds) {
+bool OffscreenShow::runFrameAt(float seconds, bool drawn) {
+    drawFramesInFull(drawn);
+    drawing_ = drawn;
     demoTime = seconds;
     presenting = this;
     return idlePass(present);

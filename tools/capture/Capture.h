@@ -28,14 +28,21 @@ public:
     // from its first frame more than once.
     void restart();
 
-    // One pass of the frame loop for frame `frame`: demoTime = frame / fps, then the idle pass
-    // (timeline, flicker, wrap, present). False when the loop would have ended there.
-    bool runFrame(int64_t frame, int fps);
+    // One pass of the frame loop for frame `frame`: demoTime = frameTime(frame, fps), then the
+    // idle pass (timeline, flicker, wrap, present). False when the loop would have ended there.
+    // A frame that is not `drawn` is only run (drawFramesInFull): the show moves on exactly as
+    // for a drawn one, nearly nothing is rasterised and pixels() keeps the last drawn picture.
+    bool runFrame(int64_t frame, int fps, bool drawn = true);
     // The same pass at any demoTime (benchmarks jump between segments with it).
-    bool runFrameAt(float seconds);
+    bool runFrameAt(float seconds, bool drawn = true);
+
+    // The demoTime of frame `frame` at `fps` frames a second.
+    static float frameTime(int64_t frame, int fps) {
+        return static_cast<float>(static_cast<double>(frame) / fps);
+    }
 
     // Waits for the drawing and copies it into pixels(); the idle pass's present does this for
-    // every frame run.
+    // every frame drawn.
     void readPicture();
 
     // The picture of the last frame run: RGB bytes, top row first, rows tightly packed.
@@ -50,4 +57,5 @@ private:
     std::vector<uint8_t> buffer_;  // what OSMesa draws into: RGBA, top row first
     std::vector<uint8_t> rgb_;     // the presented picture
     int width_ = 0, height_ = 0;
+    bool drawing_ = true;  // the frame being run is drawn in full and read back
 };

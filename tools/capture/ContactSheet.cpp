@@ -86,6 +86,14 @@ void ContactSheet::offer(int segment, float t, const uint8_t* rgb) {
     slot.pictureTime = t;
 }
 
+bool ContactSheet::wants(int segment, float t) const {
+    if (segment < 1 || segment > segmentCount) return false;
+    const Slot& slot = slots_[segment];
+    // Leaving a segment has closed its slot already; a segment not yet started takes its first
+    // frame.
+    return !slot.closed && (!slot.started || t - slot.entryTime <= pictureDelay);
+}
+
 int ContactSheet::segmentsTaken() const {
     int n = 0;
     for (int s = 1; s <= segmentCount; ++s) n += slots_[s].started ? 1 : 0;

@@ -18,6 +18,9 @@ public:
     // Shows the sheet one frame of the show (RGB, top row first) after its idle pass, with the
     // segment it was drawn in and its demoTime. Frames must come in order.
     void offer(int segment, float t, const uint8_t* rgb);
+    // Whether offer(segment, t, ...) would keep that frame as the segment's picture (for now),
+    // so whether the frame needs drawing at all. Changes nothing.
+    bool wants(int segment, float t) const;
 
     int thumbnailWidth() const { return thumbWidth_; }
     int thumbnailHeight() const { return thumbHeight_; }

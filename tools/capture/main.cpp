@@ -4,6 +4,7 @@
 #include "app/DataFile.h"
 #include "app/DataFolder.h"
 #include "app/Globals.h"
+#include "demo/Timeline.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/ContactSheet.h"
@@ -221,10 +222,21 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
+    // A frame whose picture goes nowhere is only run (OffscreenShow::runFrame): the show, its
+    // random sequence and the trace come out the same, at a fraction of the cost. A run without
+    // a picture output still draws every frame from --start on, for whatever reads the picture
+    // as the show runs.
+    const auto pictureUsed = [&](int64_t n) {
+        if (n < plan.firstWritten) return false;
+        if (!sheet) return true;
+        const float t = OffscreenShow::frameTime(n, options.fps);
+        return sheet->wants(cuedSegment(t), t);
+    };
+
     ProgressBar progress(plan.frameCount);
     int64_t framesRun = 0;
     for (int64_t n = 0; n < plan.frameCount && !interrupted; ++n) {
-        if (!show.runFrame(n, options.fps)) {
+        if (!show.runFrame(n, options.fps, pictureUsed(n))) {
             std::fprintf(stderr, "vesperine-capture: the show's loop ended at frame %" PRId64 "\n", n);
             break;
         }
