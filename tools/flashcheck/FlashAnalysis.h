@@ -1,7 +1,6 @@
 // Photosensitive flash analysis of a sequence of frames: general flashes and red flashes,
-// counted per pixel and measured over every window of a third of the frame's width and height,
-// with the thresholds of "Three Flashes or Below Threshold" (WCAG 2.2 success criterion 2.3.1,
-// after ITU-R BT.1702).
+// counted per pixel and measured over every window of a third of the frame's width and height
+// (a 10-degree field at a typical viewing distance), against the three-flashes limit.
 //
 // The rule as measured here:
 // - Each pixel's relative luminance L = 0.2126 R + 0.7152 G + 0.0722 B on linear values
