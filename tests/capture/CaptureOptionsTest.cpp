@@ -50,6 +50,9 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
     ASSERT_TRUE(parse({"--contact-sheet", "c.png", "--trace", "-"}, &o, &error));
     EXPECT_EQ(o.output, CaptureOutput::ContactSheet);
     EXPECT_EQ(o.tracePath, "-");
+    ASSERT_TRUE(parse({"--flash-report", "r.txt", "--end", "30"}, &o, &error)) << error;
+    EXPECT_EQ(o.output, CaptureOutput::FlashReport);
+    EXPECT_EQ(o.outputPath, "r.txt");
 
     EXPECT_FALSE(o.hideScenes);
     EXPECT_FALSE(o.hidePictures);
@@ -88,6 +91,8 @@ TEST(CaptureOptions, RefusesWithAReason) {
         {{"--start", "5", "--end", "5", "--trace", "t"}, "--end must come after --start"},
         {{"--video", "v.mp4", "--frames", "f"}, "choose one of"},
         {{"--still", "1", "--contact-sheet", "c.png", "--output", "o.png"}, "choose one of"},
+        {{"--flash-report", "r.txt", "--frames", "f"}, "choose one of"},
+        {{"--flash-report", ""}, "--flash-report needs a file name"},
         {{"--still", "1"}, "--still needs --output"},
         {{"--output", "o.png"}, "--output goes with --still"},
         {{"--still", "1", "--output", "o.png", "--end", "4"}, "leave out --start and --end"},

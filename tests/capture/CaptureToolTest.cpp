@@ -398,6 +398,30 @@ TEST_F(CaptureTool, ContactSheetHasEverySegment) {
     EXPECT_EQ(sheet.height, 3 * (120 + 13) + 4 * 8);  // eleven cells in three rows
 }
 
+TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {
+    RunResult r = run("--size 96x72 --fps 30 --end 2 --flash-report flashes.txt");
+    const std::string report = slurp(dir.path() + "/flashes.txt");
+    ASSERT_EQ(report.rfind("Frames: 60 of 96x72 at 30 fps", 0), 0u) << report << r.err;
+    const bool passes = report.find("\nPASS: ") != std::string::npos;
+    EXPECT_EQ(r.status, passes ? 0 : 1) << report;
+    const std::string verdict = report.substr(report.find(passes ? "\nPASS: " : "\nFAIL: ") + 1);
+    EXPECT_NE(r.err.find(verdict), std::string::npos) << "the verdict is not printed:\n" << r.err;
+    EXPECT_FALSE(fs::exists(dir.path() + "/shots"));
+
+    r = run("--size 96x72 --fps 30 --end 2 --flash-report -");
+    EXPECT_EQ(r.out, report);
+
+    // The same frames written out and checked give the same report.
+    ASSERT_EQ(run("--size 96x72 --fps 30 --end 2 --frames shots").status, 0);
+    const std::string check = "'" + std::string(FLASHCHECK_TOOL) + "' --fps 30 '" + dir.path() +
+                              "/shots' >'" + dir.path() + "/checked.txt'";
+    const int status = std::system(check.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, passes ? 0 : 1);
+    const std::string checked = slurp(dir.path() + "/checked.txt");
+    ASSERT_NE(checked.find("Frames:"), std::string::npos) << checked;
+    EXPECT_EQ(checked.substr(checked.find("Frames:")), report);
+}
+
 TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {
     const std::string empty = dir.file("empty/");
     dir.write("plain.txt", "not a folder");
@@ -429,6 +453,7 @@ TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {
          {"MESH error: couldn't load!", "Initialization Failed."}},
         {"unwritable output", "--still 0.5 --output plain.txt/out.png", "", 1, {"can't write"}},
         {"unwritable frames folder", "--end 1 --frames plain.txt/shots", "", 1, {"can't make the folder"}},
+        {"unwritable flash report", "--end 1 --flash-report plain.txt/r.txt", "", 1, {"can't write"}},
         {"no ffmpeg", "--end 1 --video out.mp4", "PATH='" + empty + "'", 1, {"ffmpeg not found"}},
         {"failing ffmpeg", "--size 64x48 --end 1 --video keep.mp4", "PATH='" + dir.path() + "/fake'", 1,
          {"ffmpeg"}},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package made from a build: CPack packs what the build installs, dpkg -x unpacks it
 # into a scratch root, and the installed programs find the installed data on their own (the
-# capture tool renders a still of the show from it, qztinfo reads an installed scene). Also
+# capture tool renders a still of the show from it, qztinfo reads an installed scene, the flash
+# check passes that still). Also
 # checks the menu entry, the icon and the declared runtime dependencies.
 #   deb-package.sh BUILD_DIR
 set -euo pipefail
@@ -22,7 +23,7 @@ done
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
-for file in usr/bin/vesperine usr/bin/vesperine-capture usr/bin/qztinfo \
+for file in usr/bin/vesperine usr/bin/vesperine-capture usr/bin/qztinfo usr/bin/vesperine-flashcheck \
     usr/share/applications/vesperine.desktop usr/share/icons/hicolor/48x48/apps/vesperine.png \
     usr/share/vesperine/data/track.mp3 usr/share/vesperine/data/amorp.qzt usr/share/vesperine/gfx \
     usr/share/vesperine/res/dialog.bmp; do
@@ -37,4 +38,7 @@ cd "$scratch"
     { cat "$scratch/capture.log" >&2; fail "the installed capture tool could not render a still"; }
 [ "$(stat -c %s "$scratch/still.png")" -gt 20000 ] || fail "the still is nearly empty"
 "$root/usr/bin/qztinfo" "$root/usr/share/vesperine/data/amorp.qzt" >/dev/null || fail "qztinfo cannot read an installed scene"
+mkdir "$scratch/frames" && cp "$scratch/still.png" "$scratch/frames/"
+"$root/usr/bin/vesperine-flashcheck" "$scratch/frames" >"$scratch/flashcheck.log" 2>&1 ||
+    { cat "$scratch/flashcheck.log" >&2; fail "the installed flash check does not pass a single still"; }
 echo "package $(basename "$deb") ok: $(du -k "$deb" | cut -f1) KiB"

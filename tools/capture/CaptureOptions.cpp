@@ -47,7 +47,8 @@ bool parseSize(const char* text, int* width, int* height) {
 const char* captureUsage() {
     return "Usage: vesperine-capture [--data DIR] [--fps N] [--size WxH] [--start SEC] [--end SEC]\n"
            "         [--video FILE.mp4 | --frames DIR | --still SEC --output FILE.png |\n"
-           "          --contact-sheet FILE.png] [--trace FILE] [--hide scenes|pictures]\n"
+           "          --contact-sheet FILE.png | --flash-report FILE] [--trace FILE]\n"
+           "         [--hide scenes|pictures]\n"
            "\n"
            "Renders \"Tarnquil : Vesperine\" offscreen, frame by frame, with the same start-up and\n"
            "frame loop as the demo; frame n shows second n / fps of the show. No window, no sound\n"
@@ -72,6 +73,12 @@ const char* captureUsage() {
            "  --output FILE.png     where --still writes its picture\n"
            "  --contact-sheet FILE.png\n"
            "                        one PNG with a labelled thumbnail from every segment\n"
+           "  --flash-report FILE   no pictures: every frame from --start to --end is analysed\n"
+           "                        for photosensitive flashing as vesperine-flashcheck does\n"
+           "                        (WCAG 2.2 SC 2.3.1, general and red flashes) and the\n"
+           "                        report is written to FILE (\"-\": standard output); the\n"
+           "                        verdict is printed; exit status 1 when some second\n"
+           "                        exceeds the thresholds\n"
            "  --trace FILE          one JSON object per frame and line: frame, t, state, frame\n"
            "                        counters, effect variables, random state (\"-\": standard\n"
            "                        output); alone, frames are run and traced but not written\n"
@@ -82,7 +89,8 @@ const char* captureUsage() {
            "  --help                this text\n"
            "\n"
            "A progress bar is shown on a terminal. Exit status: 0 done, 1 failed (missing data,\n"
-           "unwritable output, ffmpeg missing or failing), 2 bad command line.\n";
+           "unwritable output, ffmpeg missing or failing; with --flash-report also a show that\n"
+           "exceeds the flash thresholds, after the report is written), 2 bad command line.\n";
 }
 
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
@@ -108,7 +116,7 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         static const char* const withValue[] = {"--data",  "--fps",    "--size",   "--start",
                                                 "--end",   "--video",  "--frames", "--still",
                                                 "--output", "--contact-sheet", "--trace",
-                                                "--hide"};
+                                                "--hide", "--flash-report"};
         bool known = false;
         for (const char* n : withValue) known = known || name == n;
         if (!known) {
@@ -169,18 +177,19 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         } else if (name == "--trace") {
             if (value.empty()) { *error = "--trace needs a file name"; return false; }
             options->tracePath = value;
-        } else {  // the three outputs that name their own destination
+        } else {  // the outputs that name their own destination
             if (value.empty()) { *error = name + " needs a file name"; return false; }
             options->outputPath = value;
-            options->output = name == "--video"    ? CaptureOutput::Video
-                              : name == "--frames" ? CaptureOutput::Frames
-                                                   : CaptureOutput::ContactSheet;
+            options->output = name == "--video"          ? CaptureOutput::Video
+                              : name == "--frames"       ? CaptureOutput::Frames
+                              : name == "--flash-report" ? CaptureOutput::FlashReport
+                                                         : CaptureOutput::ContactSheet;
             ++outputs;
         }
     }
 
     if (outputs > 1) {
-        *error = "choose one of --video, --frames, --still and --contact-sheet";
+        *error = "choose one of --video, --frames, --still, --contact-sheet and --flash-report";
         return false;
     }
     if (hasStill != hasOutputFile) {
@@ -192,7 +201,8 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         return false;
     }
     if (options->output == CaptureOutput::None && options->tracePath.empty()) {
-        *error = "nothing to do: give --video, --frames, --still, --contact-sheet or --trace";
+        *error = "nothing to do: give --video, --frames, --still, --contact-sheet, --flash-report "
+                 "or --trace";
         return false;
     }
     if (options->hasEnd && options->end <= options->start) {

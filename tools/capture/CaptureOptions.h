@@ -11,6 +11,7 @@ enum class CaptureOutput {
     Frames,        // one numbered PNG per frame in a folder
     Still,         // one PNG of the frame at stillTime
     ContactSheet,  // one PNG with a labelled thumbnail from every segment
+    FlashReport,   // no pictures: the flash analysis of the frames, as a text report
 };
 
 struct CaptureOptions {
@@ -23,7 +24,8 @@ struct CaptureOptions {
     bool hasEnd = false;         // false: run to the end of the soundtrack
     double end = 0.0;            // seconds, exclusive
     CaptureOutput output = CaptureOutput::None;
-    std::string outputPath;      // the video, the frames folder, the still or the contact sheet
+    std::string outputPath;      // the video, the frames folder, the still, the contact sheet or
+                                 // the flash report
     double stillTime = 0.0;      // seconds, for CaptureOutput::Still
     std::string tracePath;       // empty: no trace; "-" writes it to standard output
     bool hideScenes = false;     // --hide scenes: the 3D scene passes run but leave no pixels

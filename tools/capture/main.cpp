@@ -14,6 +14,7 @@
 #include "tools/capture/Soundtrack.h"
 #include "tools/capture/Trace.h"
 #include "tools/capture/VideoEncoder.h"
+#include "tools/flashcheck/FlashAnalysis.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -185,6 +186,10 @@ int main(int argc, char** argv) {
         case CaptureOutput::Frames:
             if (!prepareFramesFolder(options.outputPath, &error)) return fail(error);
             break;
+        case CaptureOutput::FlashReport:
+            if (options.outputPath != "-" && !checkOutputFile(options.outputPath, &error))
+                return fail(error);
+            break;
         case CaptureOutput::None:
             break;
     }
@@ -215,6 +220,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<ContactSheet> sheet;
     if (options.output == CaptureOutput::ContactSheet)
         sheet = std::make_unique<ContactSheet>(options.width, options.height);
+    std::unique_ptr<flash::FlashAnalyser> flashes;
+    if (options.output == CaptureOutput::FlashReport)
+        flashes = std::make_unique<flash::FlashAnalyser>(options.width, options.height, options.fps);
 
     std::signal(SIGPIPE, SIG_IGN);  // a stopped ffmpeg shows up as a failed write
     struct sigaction action = {};
@@ -261,6 +269,7 @@ int main(int argc, char** argv) {
                 case CaptureOutput::ContactSheet:
                     sheet->offer(timelineState, demoTime, show.pixels());
                     break;
+                case CaptureOutput::FlashReport: flashes->addFrame(show.pixels()); break;
                 case CaptureOutput::None: break;
             }
             if (!ok) {
@@ -294,6 +303,24 @@ int main(int argc, char** argv) {
     }
 
     const int64_t written = framesRun > plan.firstWritten ? framesRun - plan.firstWritten : 0;
+    if (flashes) {
+        flash::FlashReport report = flashes->report();
+        report.startSeconds = static_cast<double>(plan.firstWritten) / options.fps;
+        const std::string text = report.format();
+        if (options.outputPath == "-") {
+            std::fputs(text.c_str(), stdout);
+            if (std::fflush(stdout) != 0) return fail("can't write the flash report to standard output");
+        } else {
+            std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(options.outputPath.c_str(), "w"),
+                                                      std::fclose);
+            const bool ok = file && std::fputs(text.c_str(), file.get()) >= 0 &&
+                            std::fclose(file.release()) == 0;
+            if (!ok) return fail("can't write " + options.outputPath + ": " + std::strerror(errno));
+        }
+        std::fprintf(stderr, "vesperine-capture: flash report of %" PRId64 " frames (%dx%d at %d fps): %s\n",
+                     written, options.width, options.height, options.fps, report.verdict().c_str());
+        return report.passes() ? 0 : 1;
+    }
     switch (options.output) {
         case CaptureOutput::Video:
         case CaptureOutput::Frames:
@@ -305,6 +332,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vesperine-capture: wrote %s\n", options.outputPath.c_str());
             break;
         case CaptureOutput::None:
+        case CaptureOutput::FlashReport:
             std::fprintf(stderr, "vesperine-capture: ran %" PRId64 " frames\n", framesRun);
             break;
     }

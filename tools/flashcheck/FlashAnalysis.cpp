@@ -1,0 +1,306 @@
+// Flash analysis: per-pixel transitions with hysteresis, a one-second ring of them per pixel,
+// and the worst window found through summed-area tables.
+#include "tools/flashcheck/FlashAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace flash {
+
+namespace {
+
+constexpr float minimumChange = 0.1f;   // a transition's size in relative luminance
+constexpr float darkerBelow = 0.8f;     // the darker state of a transition is below this
+constexpr uint8_t undecided = 0, rising = 1, falling = 2;
+constexpr uint8_t directionBits = 3, anchorRed = 4, lowRed = 8;
+
+// Each channel's share of relative luminance, per 8-bit sRGB value.
+struct LuminanceTables {
+    float r[256], g[256], b[256];
+    LuminanceTables() {
+        for (int i = 0; i < 256; ++i) {
+            const double c = i / 255.0;
+            const double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            r[i] = static_cast<float>(0.2126 * linear);
+            g[i] = static_cast<float>(0.7152 * linear);
+            b[i] = static_cast<float>(0.0722 * linear);
+        }
+    }
+};
+
+const LuminanceTables& tables() {
+    static const LuminanceTables instance;
+    return instance;
+}
+
+// R / (R + G + B) >= 0.8, without division; black is not red.
+inline bool saturatedRed(unsigned r, unsigned g, unsigned b) { return r > 0 && r >= 4 * (g + b); }
+
+// Adds this frame's bit to a pixel's ring and returns how the count changes (-1, 0 or +1).
+inline int pushBit(uint64_t& word, uint64_t mask, bool set) {
+    const int leaving = (word & mask) ? 1 : 0;
+    word = set ? (word | mask) : (word & ~mask);
+    return (set ? 1 : 0) - leaving;
+}
+
+std::string secondsList(const std::vector<SecondFigures>& seconds) {
+    std::string text;
+    const int n = static_cast<int>(seconds.size());
+    for (int s = 0; s < n; ++s) {
+        if (!seconds[s].exceeds()) continue;
+        int last = s;
+        while (last + 1 < n && seconds[last + 1].exceeds()) ++last;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(s);
+        if (last > s) text += "-" + std::to_string(last);
+        s = last;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string flashesText(int transitions) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%d", transitions / 2, transitions % 2 ? 5 : 0);
+    return text;
+}
+
+bool FlashReport::passes() const {
+    for (const SecondFigures& s : seconds)
+        if (s.exceeds()) return false;
+    return true;
+}
+
+std::string FlashReport::verdict() const {
+    int over = 0, worst = 0, worstRed = 0, worstSecond = 0, worstRedSecond = 0;
+    for (std::size_t s = 0; s < seconds.size(); ++s) {
+        if (seconds[s].exceeds()) ++over;
+        if (seconds[s].transitions > worst) {
+            worst = seconds[s].transitions;
+            worstSecond = static_cast<int>(s);
+        }
+        if (seconds[s].redTransitions > worstRed) {
+            worstRed = seconds[s].redTransitions;
+            worstRedSecond = static_cast<int>(s);
+        }
+    }
+    std::string line = over == 0 ? "PASS: no second has more than 3 flashes or 3 red flashes"
+                                 : "FAIL: " + std::to_string(over) + " of " +
+                                       std::to_string(seconds.size()) +
+                                       " seconds have more than 3 flashes or 3 red flashes";
+    line += " (worst " + flashesText(worst) + " flashes";
+    if (worst > 0) line += " in second " + std::to_string(worstSecond);
+    line += ", " + flashesText(worstRed) + " red";
+    if (worstRed > 0) line += " in second " + std::to_string(worstRedSecond);
+    line += ")";
+    return line;
+}
+
+std::string FlashReport::format() const {
+    std::string text;
+    char line[256];
+    std::snprintf(line, sizeof line, "Frames: %lld of %dx%d at %d fps (%.2f s)\n",
+                  static_cast<long long>(frames), width, height, fps,
+                  fps > 0 ? static_cast<double>(frames) / fps : 0.0);
+    text += line;
+    if (startSeconds > 0.0) {
+        std::snprintf(line, sizeof line, "Second 0 starts at %.3f s of the show; times are the show's.\n",
+                      startSeconds);
+        text += line;
+    }
+    const long long area = static_cast<long long>(windowWidth) * windowHeight;
+    std::snprintf(line, sizeof line,
+                  "Windows: every %dx%d rectangle; one flashes when %lld of its pixels (25%%) do.\n"
+                  "Limit: 3 flashes (6 transitions) in any one second, general and red.\n\n",
+                  windowWidth, windowHeight, (area + 3) / 4);
+    text += line;
+    text += "second  flashes  transitions  red flashes  red transitions  worst period ends, window\n";
+    for (std::size_t s = 0; s < seconds.size(); ++s) {
+        const SecondFigures& f = seconds[s];
+        std::snprintf(line, sizeof line, "%6zu  %7s  %11d  %11s  %15d", s,
+                      flashesText(f.transitions).c_str(), f.transitions,
+                      flashesText(f.redTransitions).c_str(), f.redTransitions);
+        text += line;
+        if (f.transitions > 0) {
+            std::snprintf(line, sizeof line, "  %.3f s, %d,%d", startSeconds + static_cast<double>(f.frame) / fps,
+                          f.windowX, f.windowY);
+            text += line;
+        }
+        text += f.exceeds() ? "  OVER\n" : "\n";
+    }
+    const std::string over = secondsList(seconds);
+    text += "\nSeconds over the limit: " + (over.empty() ? std::string("none") : over) + "\n";
+    text += verdict() + "\n";
+    return text;
+}
+
+FlashAnalyser::FlashAnalyser(int width, int height, int fps)
+    : width_(std::max(width, 1)), height_(std::max(height, 1)), fps_(std::max(fps, 1)) {
+    windowWidth_ = std::max(width_ / 3, 1);
+    windowHeight_ = std::max(height_ / 3, 1);
+    need_ = (static_cast<int64_t>(windowWidth_) * windowHeight_ + 3) / 4;
+    wordsPerPixel_ = (fps_ + 63) / 64;
+    const std::size_t count = static_cast<std::size_t>(width_) * height_;
+    pixels_.assign(count, Pixel{0.0f, 0.0f, undecided});
+    generalBits_.assign(count * wordsPerPixel_, 0);
+    redBits_.assign(count * wordsPerPixel_, 0);
+    generalCounts_.assign(count, 0);
+    redCounts_.assign(count, 0);
+    generalHistogram_.assign(fps_ + 2, 0);
+    redHistogram_.assign(fps_ + 2, 0);
+    integral_.assign(static_cast<std::size_t>(width_ + 1) * (height_ + 1), 0);
+    report_.width = width_;
+    report_.height = height_;
+    report_.fps = fps_;
+    report_.windowWidth = windowWidth_;
+    report_.windowHeight = windowHeight_;
+}
+
+void FlashAnalyser::addFrame(const uint8_t* rgb) {
+    const LuminanceTables& t = tables();
+    const std::size_t count = pixels_.size();
+    const int position = static_cast<int>(frame_ % fps_);
+    const std::size_t wordIndex = static_cast<std::size_t>(position >> 6);
+    const uint64_t mask = uint64_t(1) << (position & 63);
+    const bool first = frame_ == 0;
+    std::fill(generalHistogram_.begin(), generalHistogram_.end(), 0u);
+    std::fill(redHistogram_.begin(), redHistogram_.end(), 0u);
+
+    for (std::size_t i = 0; i < count; ++i, rgb += 3) {
+        const unsigned r = rgb[0], g = rgb[1], b = rgb[2];
+        const float lum = t.r[r] + t.g[g] + t.b[b];
+        const bool red = saturatedRed(r, g, b);
+        Pixel& p = pixels_[i];
+        bool transition = false, redTransition = false;
+        uint8_t state = p.state;
+        if (first) {
+            p.anchor = p.low = lum;
+            state = undecided | (red ? anchorRed | lowRed : 0);
+        } else {
+            switch (state & directionBits) {
+                case rising:
+                    if (lum > p.anchor) {
+                        p.anchor = lum;
+                        state = rising | (red ? anchorRed : 0);
+                    } else if (p.anchor - lum >= minimumChange && lum < darkerBelow) {
+                        transition = true;
+                        redTransition = red || (state & anchorRed);
+                        p.anchor = lum;
+                        state = falling | (red ? anchorRed : 0);
+                    }
+                    break;
+                case falling:
+                    if (lum < p.anchor) {
+                        p.anchor = lum;
+                        state = falling | (red ? anchorRed : 0);
+                    } else if (lum - p.anchor >= minimumChange && p.anchor < darkerBelow) {
+                        transition = true;
+                        redTransition = red || (state & anchorRed);
+                        p.anchor = lum;
+                        state = rising | (red ? anchorRed : 0);
+                    }
+                    break;
+                default:  // undecided: anchor is the highest so far, low the lowest
+                    if (p.anchor - lum >= minimumChange && lum < darkerBelow) {
+                        transition = true;
+                        redTransition = red || (state & anchorRed);
+                        p.anchor = lum;
+                        state = falling | (red ? anchorRed : 0);
+                    } else if (lum - p.low >= minimumChange && p.low < darkerBelow) {
+                        transition = true;
+                        redTransition = red || (state & lowRed);
+                        p.anchor = lum;
+                        state = rising | (red ? anchorRed : 0);
+                    } else {
+                        if (lum > p.anchor) {
+                            p.anchor = lum;
+                            state = (state & ~anchorRed) | (red ? anchorRed : 0);
+                        }
+                        if (lum < p.low) {
+                            p.low = lum;
+                            state = (state & ~lowRed) | (red ? lowRed : 0);
+                        }
+                    }
+                    break;
+            }
+        }
+        p.state = state;
+
+        const std::size_t w = i * wordsPerPixel_ + wordIndex;
+        const int general = generalCounts_[i] + pushBit(generalBits_[w], mask, transition);
+        const int redCount = redCounts_[i] + pushBit(redBits_[w], mask, redTransition);
+        generalCounts_[i] = static_cast<uint16_t>(general);
+        redCounts_[i] = static_cast<uint16_t>(redCount);
+        ++generalHistogram_[general];
+        ++redHistogram_[redCount];
+    }
+
+    int x = 0, y = 0, redX = 0, redY = 0;
+    lastGeneral_ = windowMaximum(generalCounts_, generalHistogram_, lastGeneral_, &x, &y);
+    lastRed_ = windowMaximum(redCounts_, redHistogram_, lastRed_, &redX, &redY);
+
+    const std::size_t second = static_cast<std::size_t>(frame_ / fps_);
+    if (report_.seconds.size() <= second) report_.seconds.resize(second + 1);
+    SecondFigures& figures = report_.seconds[second];
+    if (lastGeneral_ > figures.transitions) {
+        figures.transitions = lastGeneral_;
+        figures.frame = static_cast<int>(frame_);
+        figures.windowX = x;
+        figures.windowY = y;
+    }
+    figures.redTransitions = std::max(figures.redTransitions, lastRed_);
+    ++frame_;
+    report_.frames = frame_;
+}
+
+int FlashAnalyser::windowMaximum(const std::vector<uint16_t>& counts,
+                                 const std::vector<uint32_t>& histogram, int previous,
+                                 int* windowX, int* windowY) {
+    // The highest k that enough pixels of the whole frame reach bounds the answer from above,
+    // and so does previous + 1; it cannot be below previous - 1, where the search stops.
+    int upper = std::min(previous + 1, fps_);
+    int64_t atLeast = 0;
+    for (int k = static_cast<int>(histogram.size()) - 1; k > upper; --k) atLeast += histogram[k];
+    for (; upper > 0; --upper) {
+        atLeast += histogram[upper];
+        if (atLeast >= need_) break;
+    }
+    for (int k = upper; k > 0; --k)
+        if (someWindowReaches(counts, k, windowX, windowY)) return k;
+    return 0;
+}
+
+bool FlashAnalyser::someWindowReaches(const std::vector<uint16_t>& counts, int k, int* windowX,
+                                      int* windowY) {
+    const std::size_t stride = static_cast<std::size_t>(width_) + 1;
+    // Row y + 1 of the table holds the pixels at k or more above and left of each point.
+    const uint16_t* c = counts.data();
+    for (int y = 0; y < height_; ++y) {
+        const uint32_t* above = &integral_[y * stride];
+        uint32_t* row = &integral_[(y + 1) * stride];
+        uint32_t sum = 0;
+        row[0] = 0;
+        for (int x = 0; x < width_; ++x, ++c) {
+            sum += *c >= k ? 1u : 0u;
+            row[x + 1] = above[x + 1] + sum;
+        }
+    }
+    const uint32_t need = static_cast<uint32_t>(need_);
+    for (int y = 0; y + windowHeight_ <= height_; ++y) {
+        const uint32_t* top = &integral_[y * stride];
+        const uint32_t* bottom = &integral_[(y + windowHeight_) * stride];
+        for (int x = 0; x + windowWidth_ <= width_; ++x) {
+            const uint32_t inside = bottom[x + windowWidth_] - bottom[x] - top[x + windowWidth_] + top[x];
+            if (inside >= need) {
+                *windowX = x;
+                *windowY = y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace flash
