@@ -175,6 +175,10 @@ TEST(FlashAnalysis, GeneratedSequencesGiveTheFiguresThatFollowFromTheThresholds)
         {"black and red at 0.8", fullScreen(black, {200, 25, 25}, 8), 8, 8},
         {"black and red just under 0.8", fullScreen(black, {200, 26, 25}, 8), 8, 0},
         {"black and orange", fullScreen(black, {255, 140, 0}, 8), 8, 0},
+        // Red on its own measure, (R - G - B) x 320 on linear values: a dim red changes it by
+        // about 41, luminance by only 0.027; a dimmer one changes it by about 14.
+        {"black and dim red", fullScreen(black, {100, 0, 0}, 8), 0, 8},
+        {"black and a red too dim", fullScreen(black, {60, 0, 0}, 8), 0, 0},
     };
     for (const int fps : {30, 60, 120}) {
         for (const Case& c : cases) {

@@ -10,21 +10,33 @@ namespace flash {
 
 namespace {
 
-constexpr float minimumChange = 0.1f;   // a transition's size in relative luminance
-constexpr float darkerBelow = 0.8f;     // the darker state of a transition is below this
 constexpr uint8_t undecided = 0, rising = 1, falling = 2;
 constexpr uint8_t directionBits = 3, anchorRed = 4, lowRed = 8;
 
-// Each channel's share of relative luminance, per 8-bit sRGB value.
+// What makes the change between two turning points a transition.
+struct TransitionRule {
+    float minimumChange;  // the change reaches this, or exceeds it when `strictly`
+    bool strictly;
+    float darkerBelow;    // and the lower of the two values is below this
+};
+
+// General flashes: relative luminance changes by 0.1 or more, the darker state below 0.8.
+constexpr TransitionRule luminanceRule{0.1f, false, 0.8f};
+// Red flashes: (R - G - B) x 320 on linear values, negative values taken as 0, changes by more
+// than 20; a red transition is one with a saturated red at either of its turning points.
+constexpr TransitionRule redRule{20.0f, true, 1e30f};
+
+// Each channel's share of relative luminance, and its linear value, per 8-bit sRGB value.
 struct LuminanceTables {
-    float r[256], g[256], b[256];
+    float r[256], g[256], b[256], linear[256];
     LuminanceTables() {
         for (int i = 0; i < 256; ++i) {
             const double c = i / 255.0;
-            const double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-            r[i] = static_cast<float>(0.2126 * linear);
-            g[i] = static_cast<float>(0.7152 * linear);
-            b[i] = static_cast<float>(0.0722 * linear);
+            const double v = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            r[i] = static_cast<float>(0.2126 * v);
+            g[i] = static_cast<float>(0.7152 * v);
+            b[i] = static_cast<float>(0.0722 * v);
+            linear[i] = static_cast<float>(v);
         }
     }
 };
@@ -36,6 +48,71 @@ const LuminanceTables& tables() {
 
 // R / (R + G + B) >= 0.8, without division; black is not red.
 inline bool saturatedRed(unsigned r, unsigned g, unsigned b) { return r > 0 && r >= 4 * (g + b); }
+
+// Feeds one pixel's value for this frame (`red`: its colour is a saturated red) to its
+// follower and returns 0 when no transition completes, 1 when one does, 2 when one does with a
+// saturated red at either of its turning points. The follower keeps the extreme reached since
+// its last transition (while undecided, `anchor` is the highest so far and `low` the lowest), so
+// a change that builds up over several frames counts once and transitions alternate.
+inline int follow(Follower& p, float v, bool red, const TransitionRule& rule, bool first) {
+    const auto transition = [&](float higher, float lower) {
+        const float change = higher - lower;
+        return (rule.strictly ? change > rule.minimumChange : change >= rule.minimumChange) &&
+               lower < rule.darkerBelow;
+    };
+    const uint8_t redBit = red ? anchorRed : 0;
+    uint8_t state = p.state;
+    int result = 0;
+    if (first) {
+        p.anchor = p.low = v;
+        state = undecided | (red ? anchorRed | lowRed : 0);
+    } else {
+        switch (state & directionBits) {
+            case rising:
+                if (v > p.anchor) {
+                    p.anchor = v;
+                    state = rising | redBit;
+                } else if (transition(p.anchor, v)) {
+                    result = red || (state & anchorRed) ? 2 : 1;
+                    p.anchor = v;
+                    state = falling | redBit;
+                }
+                break;
+            case falling:
+                if (v < p.anchor) {
+                    p.anchor = v;
+                    state = falling | redBit;
+                } else if (transition(v, p.anchor)) {
+                    result = red || (state & anchorRed) ? 2 : 1;
+                    p.anchor = v;
+                    state = rising | redBit;
+                }
+                break;
+            default:  // undecided
+                if (transition(p.anchor, v)) {
+                    result = red || (state & anchorRed) ? 2 : 1;
+                    p.anchor = v;
+                    state = falling | redBit;
+                } else if (transition(v, p.low)) {
+                    result = red || (state & lowRed) ? 2 : 1;
+                    p.anchor = v;
+                    state = rising | redBit;
+                } else {
+                    if (v > p.anchor) {
+                        p.anchor = v;
+                        state = (state & ~anchorRed) | redBit;
+                    }
+                    if (v < p.low) {
+                        p.low = v;
+                        state = (state & ~lowRed) | (red ? lowRed : 0);
+                    }
+                }
+                break;
+        }
+    }
+    p.state = state;
+    return result;
+}
 
 // Adds this frame's bit to a pixel's ring and returns how the count changes (-1, 0 or +1).
 inline int pushBit(uint64_t& word, uint64_t mask, bool set) {
@@ -143,7 +220,7 @@ FlashAnalyser::FlashAnalyser(int width, int height, int fps)
     need_ = (static_cast<int64_t>(windowWidth_) * windowHeight_ + 3) / 4;
     wordsPerPixel_ = (fps_ + 63) / 64;
     const std::size_t count = static_cast<std::size_t>(width_) * height_;
-    pixels_.assign(count, Pixel{0.0f, 0.0f, undecided});
+    pixels_.assign(count, Pixel{});
     generalBits_.assign(count * wordsPerPixel_, 0);
     redBits_.assign(count * wordsPerPixel_, 0);
     generalCounts_.assign(count, 0);
@@ -171,62 +248,11 @@ void FlashAnalyser::addFrame(const uint8_t* rgb) {
     for (std::size_t i = 0; i < count; ++i, rgb += 3) {
         const unsigned r = rgb[0], g = rgb[1], b = rgb[2];
         const float lum = t.r[r] + t.g[g] + t.b[b];
+        const float redValue = std::max(t.linear[r] - t.linear[g] - t.linear[b], 0.0f) * 320.0f;
         const bool red = saturatedRed(r, g, b);
         Pixel& p = pixels_[i];
-        bool transition = false, redTransition = false;
-        uint8_t state = p.state;
-        if (first) {
-            p.anchor = p.low = lum;
-            state = undecided | (red ? anchorRed | lowRed : 0);
-        } else {
-            switch (state & directionBits) {
-                case rising:
-                    if (lum > p.anchor) {
-                        p.anchor = lum;
-                        state = rising | (red ? anchorRed : 0);
-                    } else if (p.anchor - lum >= minimumChange && lum < darkerBelow) {
-                        transition = true;
-                        redTransition = red || (state & anchorRed);
-                        p.anchor = lum;
-                        state = falling | (red ? anchorRed : 0);
-                    }
-                    break;
-                case falling:
-                    if (lum < p.anchor) {
-                        p.anchor = lum;
-                        state = falling | (red ? anchorRed : 0);
-                    } else if (lum - p.anchor >= minimumChange && p.anchor < darkerBelow) {
-                        transition = true;
-                        redTransition = red || (state & anchorRed);
-                        p.anchor = lum;
-                        state = rising | (red ? anchorRed : 0);
-                    }
-                    break;
-                default:  // undecided: anchor is the highest so far, low the lowest
-                    if (p.anchor - lum >= minimumChange && lum < darkerBelow) {
-                        transition = true;
-                        redTransition = red || (state & anchorRed);
-                        p.anchor = lum;
-                        state = falling | (red ? anchorRed : 0);
-                    } else if (lum - p.low >= minimumChange && p.low < darkerBelow) {
-                        transition = true;
-                        redTransition = red || (state & lowRed);
-                        p.anchor = lum;
-                        state = rising | (red ? anchorRed : 0);
-                    } else {
-                        if (lum > p.anchor) {
-                            p.anchor = lum;
-                            state = (state & ~anchorRed) | (red ? anchorRed : 0);
-                        }
-                        if (lum < p.low) {
-                            p.low = lum;
-                            state = (state & ~lowRed) | (red ? lowRed : 0);
-                        }
-                    }
-                    break;
-            }
-        }
-        p.state = state;
+        const bool transition = follow(p.luminance, lum, red, luminanceRule, first) != 0;
+        const bool redTransition = follow(p.red, redValue, red, redRule, first) == 2;
 
         const std::size_t w = i * wordsPerPixel_ + wordIndex;
         const int general = generalCounts_[i] + pushBit(generalBits_[w], mask, transition);

@@ -9,8 +9,10 @@
 //   the two below 0.8. A pixel follows its luminance with hysteresis: it keeps the extreme
 //   reached since its last counted transition, so a change that builds up over several frames
 //   counts once and transitions always alternate in direction.
-// - A transition is also a red transition when the colour at either of its turning points is a
-//   saturated red, R / (R + G + B) >= 0.8 on the 8-bit channel values.
+// - Red is followed on its own measure, (R - G - B) x 320 on linear values with negative values
+//   taken as 0: a red transition is a change of more than 20 between turning points with a
+//   saturated red, R / (R + G + B) >= 0.8 on the 8-bit channel values, at either of them. A dim
+//   red that flickers can exceed the red limit while its luminance changes too little to count.
 // - Per frame t, each pixel counts its transitions in the one-second period of `fps` frames
 //   ending at t.
 // - A window (any rectangle of floor(width / 3) x floor(height / 3) pixels) flashes k times in
@@ -57,6 +59,13 @@ struct FlashReport {
 // Flashes written as in the report: transitions / 2, e.g. "3.5".
 std::string flashesText(int transitions);
 
+// One value of a pixel followed with hysteresis from frame to frame.
+struct Follower {
+    float anchor = 0.0f;  // the extreme since the last transition (the maximum while undecided)
+    float low = 0.0f;     // while undecided: the minimum seen so far
+    uint8_t state = 0;    // bits 0-1: direction (0 undecided, 1 up, 2 down); 2: anchor red; 3: low red
+};
+
 class FlashAnalyser {
 public:
     // Frames of width x height pixels at `fps` frames per second (1 or more).
@@ -73,9 +82,8 @@ public:
 
 private:
     struct Pixel {
-        float anchor;  // the extreme since the last transition (the maximum while undecided)
-        float low;     // while undecided: the minimum seen so far
-        uint8_t state; // bits 0-1: direction (0 undecided, 1 up, 2 down); 2: anchor red; 3: low red
+        Follower luminance;  // relative luminance, for general flashes
+        Follower red;        // (R - G - B) x 320, for red flashes
     };
 
     // Most transitions of any window given the previous frame's figure: a pixel's count moves by
