@@ -194,7 +194,7 @@ Image paintBackdrop() {
             // The last light of the evening, a soft band low in the picture.
             float band = std::exp(-std::pow((v - 0.78f) / 0.12f, 2.0f));
             Colour glow = Colour{0.06f, 0.035f, 0.05f} * band;
-            image.set(x, y, sky + glow + cloud.get(x, y) * 0.45f);
+            image.set(x, y, sky + glow + cloud.get(x, y) * 0.3f);
         }
     addStars(image, 1020, 220, 0.25f);
     return image;
@@ -217,8 +217,8 @@ Image paintCells() {
             float wall = 1 - smoothstep(0.0f, 0.35f, n2 - n1);
             float inside = smoothstep(0.7f, 0.0f, n1);
             float grain = tileFbm(u, v, 4, 2, 1112);
-            Colour membrane = Colour{0.2f, 0.26f, 0.12f} * wall;
-            Colour plasma = mix(Colour{0.3f, 0.12f, 0.28f}, Colour{0.46f, 0.22f, 0.32f}, inside) * (0.6f + 0.3f * grain);
+            Colour membrane = Colour{0.14f, 0.2f, 0.08f} * wall;
+            Colour plasma = mix(Colour{0.34f, 0.15f, 0.3f}, Colour{0.46f, 0.24f, 0.34f}, inside) * (0.7f + 0.2f * grain);
             image.set(x, y, membrane + plasma * (1 - 0.5f * wall));
         }
     image.blur(2);
@@ -293,11 +293,11 @@ Image paintEye() {
     return haze;
 }
 
-// The emblem drawn in lines of light: its outline a thin bright contour over a faint fill and
-// a soft halo. The late segments add it with a random stretch of up to a tenth of the screen
+// The emblem drawn in lines of light: its outline a thin contour over a faint fill and a soft
+// halo, white sparks at the ends of its traces. The late segments add it with a random stretch of up to a tenth of the screen
 // on every frame, and segments 6 and 8 scroll it to a random place: a broad bright body would
-// jump on and off large parts of the screen many times a second, a thin line only touches a
-// few pixels. So everything broad in it is dim and smooth, and only the contour is bright.
+// jump on and off large parts of the screen many times a second, and even a thin line sweeps
+// a band as wide as the jitter. So everything in it is dim and smooth but the sparks.
 Image paintQ() {
     Image shape = emblemShape(512);
     Image image(512, 512);
@@ -310,9 +310,17 @@ Image paintQ() {
             float s = shape.get(x, y).r, g = glow.get(x, y).r;
             float contour = 1 - smoothstep(0.0f, 0.35f, std::fabs(soft.get(x, y).r - 0.5f));
             Colour fill = Colour{0.03f, 0.14f, 0.16f} * s;
-            Colour line = Colour{0.55f, 0.97f, 0.95f} * contour;
+            Colour line = Colour{0.22f, 0.45f, 0.45f} * contour;
             image.add(x, y, fill + line + Colour{0.02f, 0.08f, 0.1f} * g);
         }
+    // The round ends of the traces are the only white in it: a few pixels each.
+    Random rng(1144);
+    float c = 256, r = 512 * 0.28f;
+    for (int i = 0; i < 14; ++i) {
+        float a = float(i) / 14 * 2 * kPi + rng.range(-0.1f, 0.1f);
+        float r1 = r * rng.range(1.45f, 1.7f);
+        addBlob(image, c + std::cos(a) * r1, c + std::sin(a) * r1, 1.5f, {1.1f, 1.2f, 1.2f});
+    }
     return image;
 }
 
@@ -333,7 +341,7 @@ Image paintQMask() {
     Image image(512, 512);
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
-            float k = (1 - 0.1f * clamp01(shape.get(x, y).r * 1.6f)) * (1 - clamp01(ends.get(x, y).r * 1.5f));
+            float k = (1 - 0.04f * clamp01(shape.get(x, y).r * 1.6f)) * (1 - clamp01(ends.get(x, y).r * 1.5f));
             image.set(x, y, {k, k, k});
         }
     return image;
@@ -419,27 +427,28 @@ Image paintBandMask() {
     return image;
 }
 
-// The strong graphic of the late segments: bands of embers across the picture, dim orange
-// with pale cores, and three small sparks. Much of the show draws it scrolled sideways to a
+// The strong graphic of the late segments: a broad band of embers across the picture, dim
+// orange with a warmer core, and three small sparks. Much of the show draws it scrolled sideways to a
 // random place on every frame (the masked pass of the late segments, the band of segment 3),
 // so each row keeps one level along its length apart from the sparks: only a row's light,
 // never its position along the row, can show where it lands. The late segments add it up to
 // three times over the same pixels (the wide quad, the masked pass and the tunnel's squares),
-// so the bands stay a dim glow that sums without glare; the tunnel turns its squares slowly,
-// and soft bands a sixth of the picture apart pass a point only a few times a second.
+// so the band stays a dim glow that sums without glare. The tunnel turns its squares by two
+// degrees a frame, which sweeps any stripe of them across the screen: one band as wide as
+// the picture passes a point about once a second, narrow stripes would pass it many times.
 Image paintSigil() {
     const int size = 256;
     Image image(size, size);
     Colour hot{1.0f, 0.45f, 0.12f}, pale{1.0f, 0.85f, 0.6f};
     const struct {
         float centre, width, level;
-    } bands[] = {{40, 10, 0.22f}, {88, 5, 0.3f}, {128, 14, 0.26f}, {168, 5, 0.3f}, {216, 10, 0.22f}};
+    } bands[] = {{128, 34, 0.2f}, {128, 9, 0.07f}};
     for (int y = 0; y < size; ++y) {
         Colour row;
         for (const auto& band : bands) {
             float d = (float(y) - band.centre) / band.width;
             float k = std::exp(-d * d);
-            row = row + hot * (band.level * k) + pale * (0.08f * std::pow(k, 4.0f));
+            row = row + hot * (band.level * k);
         }
         for (int x = 0; x < size; ++x) image.set(x, y, row);
     }
