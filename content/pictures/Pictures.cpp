@@ -197,6 +197,7 @@ Image paintBackdrop() {
             image.set(x, y, sky + glow + cloud.get(x, y) * 0.3f);
         }
     addStars(image, 1020, 220, 0.25f);
+    image.multiply(0.35f);
     return image;
 }
 
@@ -218,7 +219,7 @@ Image paintCells() {
             float inside = smoothstep(0.7f, 0.0f, n1);
             float grain = tileFbm(u, v, 4, 2, 1112);
             Colour membrane = Colour{0.14f, 0.2f, 0.08f} * wall;
-            Colour plasma = mix(Colour{0.34f, 0.15f, 0.3f}, Colour{0.46f, 0.24f, 0.34f}, inside) * (0.7f + 0.2f * grain);
+            Colour plasma = mix(Colour{0.42f, 0.19f, 0.37f}, Colour{0.56f, 0.3f, 0.42f}, inside) * (0.7f + 0.2f * grain);
             image.set(x, y, membrane + plasma * (1 - 0.5f * wall));
         }
     image.blur(2);
@@ -290,6 +291,10 @@ Image paintEye() {
             float edge = float(std::min(std::min(x, size - 1 - x), std::min(y, size - 1 - y)));
             haze.add(x, y, detail.get(x, y) * smoothstep(4.0f, 28.0f, edge));
         }
+    // Three layers of it lie under everything else, and the eye is most sensitive to a change
+    // of bright light: the lower the light these layers lay down, the less the scenes and
+    // overlays moving above them change the frame's luminance. So it stays a dim haze.
+    haze.multiply(0.7f);
     return haze;
 }
 

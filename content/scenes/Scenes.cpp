@@ -285,7 +285,7 @@ SceneFiles buildAtunne() {
     s.anim.tracks.push_back(still("beacons"));
 
     // Camera 0: down the middle, swaying a little, looking ahead along the bends.
-    auto flight0 = [](int f) { return foldIntoPeriod(-6.0f * float(f)); };
+    auto flight0 = [](int f) { return foldIntoPeriod(-2.0f * float(f)); };
     s.anim.cameras.push_back(camera(
         kTunnelKeys,
         [flight0](int f) {
@@ -295,7 +295,7 @@ SceneFiles buildAtunne() {
         },
         [flight0](int f) { return tunnelCentre(flight0(f) + 320); }));
     // Camera 1: close to the wall, circling the middle twice a cycle, looking ahead across it.
-    auto flight1 = [](int f) { return foldIntoPeriod(4.0f * float(std::abs(f))); };
+    auto flight1 = [](int f) { return foldIntoPeriod(2.0f * float(std::abs(f))); };
     s.anim.cameras.push_back(camera(
         kTunnelKeys,
         [flight1](int f) {
@@ -414,7 +414,7 @@ SceneFiles buildFlow() {
             Vec outward{std::cos(angle), std::sin(angle), 0};
             Vec along{-std::sin(angle), std::cos(angle), 0};
             // The band stands across its path, tilted, and narrows at its ends.
-            float width = 55 * std::sin(kPi * (0.08f + 0.84f * t));
+            float width = 70 * std::sin(kPi * (0.08f + 0.84f * t));
             Vec side = (outward * 0.35f + Vec{0, 0, 1} * 0.9f + along * 0.2f) * width;
             ribbon.addVertex(centre - side);
             ribbon.addVertex(centre + side);
@@ -436,7 +436,7 @@ SceneFiles buildFlow() {
         std::string name = "ribbon" + std::to_string(k + 1);
         s.mesh.objects.push_back(ribbon.toObject(name, int16_t(textured ? 0 : 1 + (k / 2) % 2), false));
         // Whole turns per cycle, the inner bands faster, every other one the other way round.
-        float spins = float(k < 4 ? 2 : 1) * (k % 3 == 2 ? -1.0f : 1.0f);
+        float spins = k % 3 == 2 ? -1.0f : 1.0f;
         s.anim.tracks.push_back(moving(name, kFlowKeys, [k, spins](int f) {
             float breathe = 1 + 0.1f * std::sin(cycle(f, 2) + float(k));
             return Pose::scaling(breathe, breathe, 1 + 0.08f * std::cos(cycle(f) + float(k)))
