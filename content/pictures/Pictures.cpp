@@ -219,7 +219,7 @@ Image paintCells() {
             float inside = smoothstep(0.7f, 0.0f, n1);
             float grain = tileFbm(u, v, 4, 2, 1112);
             Colour membrane = Colour{0.14f, 0.2f, 0.08f} * wall;
-            Colour plasma = mix(Colour{0.42f, 0.19f, 0.37f}, Colour{0.56f, 0.3f, 0.42f}, inside) * (0.7f + 0.2f * grain);
+            Colour plasma = mix(Colour{0.46f, 0.21f, 0.4f}, Colour{0.6f, 0.33f, 0.45f}, inside) * (0.7f + 0.2f * grain);
             image.set(x, y, membrane + plasma * (1 - 0.5f * wall));
         }
     image.blur(2);
@@ -242,7 +242,7 @@ Image paintPaving() {
             float tint = tileNoise(u * 1.5f, v * 1.5f, 6, 1123);
             Colour base = mix(Colour{0.45f, 0.55f, 0.85f}, Colour{0.85f, 0.65f, 0.45f}, tint);
             float level = joint * (0.24f + 0.16f * stone);
-            Colour seam = Colour{0.2f, 0.32f, 0.42f} * (1 - joint);
+            Colour seam = Colour{0.14f, 0.22f, 0.3f} * (1 - joint);
             image.set(x, y, base * level + seam);
         }
     addStars(image, 1124, 40, 0.4f);
@@ -306,7 +306,7 @@ Image paintEye() {
 Image paintQ() {
     Image shape = emblemShape(512);
     Image image(512, 512);
-    paintNebula(image, 114, {0.02f, 0.06f, 0.1f}, {0.05f, 0.2f, 0.2f}, 0.2f);
+    paintNebula(image, 114, {0.02f, 0.06f, 0.1f}, {0.05f, 0.2f, 0.2f}, 0.1f);
     Image soft = shape, glow = shape;
     soft.blur(1);
     glow.blur(12);
@@ -314,9 +314,9 @@ Image paintQ() {
         for (int x = 0; x < 512; ++x) {
             float s = shape.get(x, y).r, g = glow.get(x, y).r;
             float contour = 1 - smoothstep(0.0f, 0.35f, std::fabs(soft.get(x, y).r - 0.5f));
-            Colour fill = Colour{0.03f, 0.14f, 0.16f} * s;
-            Colour line = Colour{0.22f, 0.45f, 0.45f} * contour;
-            image.add(x, y, fill + line + Colour{0.02f, 0.08f, 0.1f} * g);
+            Colour fill = Colour{0.02f, 0.08f, 0.1f} * s;
+            Colour line = Colour{0.17f, 0.35f, 0.35f} * contour;
+            image.add(x, y, fill + line + Colour{0.01f, 0.05f, 0.06f} * g);
         }
     // The round ends of the traces are the only white in it: a few pixels each.
     Random rng(1144);
@@ -402,7 +402,7 @@ Image paintBand() {
     for (int y = 0; y < 256; ++y) {
         Colour streak;
         for (int x = 0; x < 512; ++x) streak = streak + text.get(x, y);
-        streak = streak * (1.3f / 512);
+        streak = streak * (0.8f / 512);
         float scan = 0.6f + 0.4f * std::sin(float(y) * 0.8f);
         Colour row = Colour{0.03f, 0.05f, 0.12f} * (0.5f * scan) + streak;
         for (int x = 0; x < 512; ++x) image.set(x, y, row);
@@ -447,7 +447,7 @@ Image paintSigil() {
     Colour hot{1.0f, 0.45f, 0.12f}, pale{1.0f, 0.85f, 0.6f};
     const struct {
         float centre, width, level;
-    } bands[] = {{128, 34, 0.2f}, {128, 9, 0.07f}};
+    } bands[] = {{128, 34, 0.14f}, {128, 9, 0.05f}};
     for (int y = 0; y < size; ++y) {
         Colour row;
         for (const auto& band : bands) {
