@@ -409,9 +409,9 @@ Image paintBand() {
     }
     // One sharp rule under the title, the band's brightest line.
     for (int x = 0; x < 512; ++x) {
-        image.add(x, 80, {0.6f, 0.85f, 1.0f});
-        image.add(x, 79, {0.08f, 0.18f, 0.3f});
-        image.add(x, 81, {0.08f, 0.18f, 0.3f});
+        image.add(x, 80, {1.0f, 1.0f, 1.0f});
+        image.add(x, 79, {0.3f, 0.4f, 0.5f});
+        image.add(x, 81, {0.3f, 0.4f, 0.5f});
     }
     return image;
 }
@@ -444,7 +444,7 @@ Image paintBandMask() {
 Image paintSigil() {
     const int size = 256;
     Image image(size, size);
-    Colour hot{1.0f, 0.45f, 0.12f}, pale{1.0f, 0.85f, 0.6f};
+    const Colour hot{1.0f, 0.45f, 0.12f};
     const struct {
         float centre, width, level;
     } bands[] = {{128, 34, 0.14f}, {128, 9, 0.05f}};
@@ -460,7 +460,7 @@ Image paintSigil() {
     const float c = 128;
     for (int i = 0; i < 3; ++i) {
         float a = float(i) * 2 * kPi / 3 - kPi / 2;
-        addBlob(image, c + std::cos(a) * 96, c + std::sin(a) * 96, 2.5f, pale * 0.95f);
+        addBlob(image, c + std::cos(a) * 96, c + std::sin(a) * 96, 2.5f, {1.3f, 1.2f, 1.1f});
         addBlob(image, c + std::cos(a) * 96, c + std::sin(a) * 96, 6, hot * 0.1f);
     }
     return image;
