@@ -173,8 +173,8 @@ Image paintTitle(int size) {
     // The random flashes add this picture at a seventh of its strength over whatever the frame
     // holds: the words are a soft glow, never white, so that their coming and going stays far
     // below a flash; only the small evening star is bright.
-    image.addImage(glow, 0.3f);
-    image.addImage(text, 0.4f);
+    image.addImage(glow, 0.2f);
+    image.addImage(text, 0.25f);
     return image;
 }
 
@@ -402,7 +402,7 @@ Image paintBand() {
     for (int y = 0; y < 256; ++y) {
         Colour streak;
         for (int x = 0; x < 512; ++x) streak = streak + text.get(x, y);
-        streak = streak * (0.8f / 512);
+        streak = streak * (0.5f / 512);
         float scan = 0.6f + 0.4f * std::sin(float(y) * 0.8f);
         Colour row = Colour{0.03f, 0.05f, 0.12f} * (0.5f * scan) + streak;
         for (int x = 0; x < 512; ++x) image.set(x, y, row);
