@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,25 @@ void addLine(Image& image, float x0, float y0, float x1, float y1, float width, 
         }
 }
 
+// The emblem's fourteen circuit traces: where each leaves the ring (radius r0 around the
+// middle) and where it ends in a round pad (radius r1), in pixels of a size x size picture.
+struct Trace {
+    float angle, r0, r1;
+    float x(float r, int size) const { return float(size) / 2 + std::cos(angle) * r; }
+    float y(float r, int size) const { return float(size) / 2 + std::sin(angle) * r; }
+};
+
+std::vector<Trace> emblemTraces(int size) {
+    const float r = float(size) * 0.28f;
+    std::vector<Trace> traces;
+    Random rng(1144);
+    for (int i = 0; i < 14; ++i) {
+        float a = float(i) / 14 * 2 * kPi + rng.range(-0.1f, 0.1f);
+        traces.push_back({a, r * 1.2f, r * rng.range(1.45f, 1.7f)});
+    }
+    return traces;
+}
+
 // The emblem of q: a thick broken ring with a tail, and circuit traces leaving it.
 // Paints coverage 0..1 in every channel; callers colour it.
 Image emblemShape(int size) {
@@ -129,14 +149,9 @@ Image emblemShape(int size) {
     });
     addRing(shape, c, c, r * 0.62f, float(size) * 0.018f, [&](float) { return one; });
     addLine(shape, c + r * 0.35f, c + r * 0.35f, c + r * 1.25f, c + r * 1.25f, float(size) * 0.065f, one);
-    Random rng(1144);
-    for (int i = 0; i < 14; ++i) {
-        float a = float(i) / 14 * 2 * kPi + rng.range(-0.1f, 0.1f);
-        float r0 = r * 1.2f, r1 = r * rng.range(1.45f, 1.7f);
-        float x0 = c + std::cos(a) * r0, y0 = c + std::sin(a) * r0;
-        float x1 = c + std::cos(a) * r1, y1 = c + std::sin(a) * r1;
-        addLine(shape, x0, y0, x1, y1, 2.5f, one);
-        addBlob(shape, x1, y1, 4.0f, one * 0.9f);
+    for (const Trace& t : emblemTraces(size)) {
+        addLine(shape, t.x(t.r0, size), t.y(t.r0, size), t.x(t.r1, size), t.y(t.r1, size), 2.5f, one);
+        addBlob(shape, t.x(t.r1, size), t.y(t.r1, size), 4.0f, one * 0.9f);
     }
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -319,13 +334,7 @@ Image paintQ() {
             image.add(x, y, fill + line + Colour{0.01f, 0.05f, 0.06f} * g);
         }
     // The round ends of the traces are the only white in it: a few pixels each.
-    Random rng(1144);
-    float c = 256, r = 512 * 0.28f;
-    for (int i = 0; i < 14; ++i) {
-        float a = float(i) / 14 * 2 * kPi + rng.range(-0.1f, 0.1f);
-        float r1 = r * rng.range(1.45f, 1.7f);
-        addBlob(image, c + std::cos(a) * r1, c + std::sin(a) * r1, 1.5f, {1.1f, 1.2f, 1.2f});
-    }
+    for (const Trace& t : emblemTraces(512)) addBlob(image, t.x(t.r1, 512), t.y(t.r1, 512), 1.5f, {1.1f, 1.2f, 1.2f});
     return image;
 }
 
@@ -336,13 +345,7 @@ Image paintQMask() {
     Image shape = emblemShape(512);
     shape.blur(3);
     Image ends(512, 512);
-    float c = 256, r = 512 * 0.28f;
-    Random rng(1144);
-    for (int i = 0; i < 14; ++i) {
-        float a = float(i) / 14 * 2 * kPi + rng.range(-0.1f, 0.1f);
-        float r1 = r * rng.range(1.45f, 1.7f);
-        addBlob(ends, c + std::cos(a) * r1, c + std::sin(a) * r1, 2.5f, {1, 1, 1});
-    }
+    for (const Trace& t : emblemTraces(512)) addBlob(ends, t.x(t.r1, 512), t.y(t.r1, 512), 2.5f, {1, 1, 1});
     Image image(512, 512);
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
