@@ -268,8 +268,9 @@ Image paintPaving() {
 // The atmosphere of the whole show. Three wobbling layers of it are added to every frame at
 // 0.6, stretched, zoomed, mirrored and sometimes one texel wide, and it is the picture that
 // the ribbons, the tunnel and the shapes wear in many passes, repeated every 128 units. So:
-// a low haze of varied colour, broad soft light, and sparse bright threads and sparks that
-// catch the eye on the geometry and stay thin when stretched. No single motif.
+// a low haze of varied colour, broad soft light, and sparse faint threads and sparks that
+// catch the eye on the geometry and stay thin when stretched (bright ones, sampled anew as
+// the layers wobble, glittered on and off). No single motif.
 Image paintEye() {
     const int size = 512;
     Image haze(size, size), detail(size, size);
