@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,25 @@ void addLine(Image& image, float x0, float y0, float x1, float y1, float width, 
         }
 }
 
+// The emblem's fourteen circuit traces: where each leaves the ring (radius r0 around the
+// middle) and where it ends in a round pad (radius r1), in pixels of a size x size picture.
+struct Trace {
+    float angle, r0, r1;
+    float x(float r, int size) const { return float(size) / 2 + std::cos(angle) * r; }
+    float y(float r, int size) const { return float(size) / 2 + std::sin(angle) * r; }
+};
+
+std::vector<Trace> emblemTraces(int size) {
+    const float r = float(size) * 0.28f;
+    std::vector<Trace> traces;
+    Random rng(1144);
+    for (int i = 0; i < 14; ++i) {
+        float a = float(i) / 14 * 2 * kPi + rng.range(-0.1f, 0.1f);
+        traces.push_back({a, r * 1.2f, r * rng.range(1.45f, 1.7f)});
+    }
+    return traces;
+}
+
 // The emblem of q: a thick broken ring with a tail, and circuit traces leaving it.
 // Paints coverage 0..1 in every channel; callers colour it.
 Image emblemShape(int size) {
@@ -129,14 +149,9 @@ Image emblemShape(int size) {
     });
     addRing(shape, c, c, r * 0.62f, float(size) * 0.018f, [&](float) { return one; });
     addLine(shape, c + r * 0.35f, c + r * 0.35f, c + r * 1.25f, c + r * 1.25f, float(size) * 0.065f, one);
-    Random rng(1144);
-    for (int i = 0; i < 14; ++i) {
-        float a = float(i) / 14 * 2 * kPi + rng.range(-0.1f, 0.1f);
-        float r0 = r * 1.2f, r1 = r * rng.range(1.45f, 1.7f);
-        float x0 = c + std::cos(a) * r0, y0 = c + std::sin(a) * r0;
-        float x1 = c + std::cos(a) * r1, y1 = c + std::sin(a) * r1;
-        addLine(shape, x0, y0, x1, y1, 2.5f, one);
-        addBlob(shape, x1, y1, 4.0f, one * 0.9f);
+    for (const Trace& t : emblemTraces(size)) {
+        addLine(shape, t.x(t.r0, size), t.y(t.r0, size), t.x(t.r1, size), t.y(t.r1, size), 2.5f, one);
+        addBlob(shape, t.x(t.r1, size), t.y(t.r1, size), 4.0f, one * 0.9f);
     }
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -170,14 +185,18 @@ Image paintTitle(int size) {
             Colour g = glow.get(x, y);
             image.set(x, y, image.get(x, y) * (1 - clamp01(g.r * 1.5f)));  // darken behind the words
         }
-    image.addImage(glow, 1.5f);
-    image.addImage(text, 0.95f);
+    // The random flashes add this picture at a seventh of its strength over whatever the frame
+    // holds: the words are a soft glow, never white, so that their coming and going stays far
+    // below a flash; only the small evening star is bright.
+    image.addImage(glow, 0.2f);
+    image.addImage(text, 0.25f);
     return image;
 }
 
-// The base layer of every frame, drawn full screen at 0.7 and flashed brighter at random:
-// a dark evening sky, a faint glow low down, thin cloud and a few faint stars, so that
-// whatever is added over it stands out.
+// The base layer of every frame, drawn full screen at 0.7 and flashed brighter at random (up
+// to 1.5 times more, in most frames): a dark evening sky, a faint glow low down, thin cloud
+// and a few faint stars, so that whatever is added over it stands out. It stays dark enough
+// that the random flashes change no point of the frame by a flash's step.
 Image paintBackdrop() {
     const int size = 512;
     Image image(size, size);
@@ -189,37 +208,43 @@ Image paintBackdrop() {
             Colour sky = mix(Colour{0.012f, 0.01f, 0.035f}, Colour{0.03f, 0.035f, 0.07f}, v);
             // The last light of the evening, a soft band low in the picture.
             float band = std::exp(-std::pow((v - 0.78f) / 0.12f, 2.0f));
-            Colour glow = Colour{0.09f, 0.05f, 0.07f} * band;
-            image.set(x, y, sky + glow + cloud.get(x, y) * 0.85f);
+            Colour glow = Colour{0.06f, 0.035f, 0.05f} * band;
+            image.set(x, y, sky + glow + cloud.get(x, y) * 0.3f);
         }
-    addStars(image, 1020, 220, 0.35f);
+    addStars(image, 1020, 220, 0.25f);
+    image.multiply(0.35f);
     return image;
 }
 
-// Cells of a living surface: bright membranes round dim plasma. The body of amorp wears it
-// on its own texture coordinates, and the whole scene projected, so it must read at a glance
-// at half strength over the backdrop.
+// Cells of a living surface: soft membranes round dim plasma. The body of amorp wears it on
+// its own texture coordinates, and the whole scene projected, so it must read at a glance at
+// half strength over the backdrop. The body turns and swells, and is often drawn twice at
+// different frames, so the cells pass over every point of the screen: few, large cells and
+// membranes only a little brighter than the plasma, so that a membrane passing by never
+// changes a point's light by a flash's step.
 Image paintCells() {
     Image image(256, 256);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
-            float u = float(x) / 256 * 8, v = float(y) / 256 * 8;
-            float wobble = tileFbm(u * 0.5f, v * 0.5f, 4, 3, 111) - 0.5f;
+            float u = float(x) / 256 * 4, v = float(y) / 256 * 4;
+            float wobble = tileFbm(u * 0.5f, v * 0.5f, 2, 3, 111) - 0.5f;
             float n1, n2;
-            tileCells(u + wobble, v + wobble, 8, 1111, n1, n2);
-            float wall = 1 - smoothstep(0.02f, 0.2f, n2 - n1);
+            tileCells(u + wobble, v + wobble, 4, 1111, n1, n2);
+            float wall = 1 - smoothstep(0.0f, 0.35f, n2 - n1);
             float inside = smoothstep(0.7f, 0.0f, n1);
-            float grain = tileFbm(u * 2, v * 2, 16, 3, 1112);
-            Colour membrane = Colour{0.6f, 0.82f, 0.36f} * wall;
-            Colour plasma = mix(Colour{0.3f, 0.1f, 0.27f}, Colour{0.7f, 0.3f, 0.4f}, inside) * (0.3f + 0.45f * grain);
-            image.set(x, y, membrane + plasma * (1 - wall));
+            float grain = tileFbm(u, v, 4, 2, 1112);
+            Colour membrane = Colour{0.14f, 0.2f, 0.08f} * wall;
+            Colour plasma = mix(Colour{0.46f, 0.21f, 0.4f}, Colour{0.6f, 0.33f, 0.45f}, inside) * (0.7f + 0.2f * grain);
+            image.set(x, y, membrane + plasma * (1 - 0.5f * wall));
         }
+    image.blur(2);
     return image;
 }
 
 // Panels with glowing seams: the walls of the tunnel and the faces of the shapes, seen at
-// half strength. Bright seams and rivets give the flight its rhythm when they stretch into
-// streaks down the tunnel.
+// half strength. The seams give the flight its rhythm when they stretch down the tunnel; the
+// walls rush past the camera, so the seams are soft and only a little brighter than the
+// panels (a bright seam crossing a point many times a second would flash).
 Image paintPaving() {
     Image image(256, 256);
     for (int y = 0; y < 256; ++y)
@@ -227,23 +252,25 @@ Image paintPaving() {
             float u = float(x) / 256 * 4, v = float(y) / 256 * 4;
             float n1, n2;
             tileCells(u, v, 4, 1120, n1, n2);
-            float joint = smoothstep(0.02f, 0.07f, n2 - n1);  // 0 in the seams
-            float stone = tileFbm(u * 4, v * 4, 16, 4, 1121);
+            float joint = smoothstep(0.02f, 0.2f, n2 - n1);  // 0 in the seams
+            float stone = tileFbm(u * 2, v * 2, 8, 3, 1121);
             float tint = tileNoise(u * 1.5f, v * 1.5f, 6, 1123);
             Colour base = mix(Colour{0.45f, 0.55f, 0.85f}, Colour{0.85f, 0.65f, 0.45f}, tint);
-            float level = joint * (0.14f + 0.32f * stone);
-            Colour seam = Colour{0.34f, 0.58f, 0.76f} * (1 - joint);
+            float level = joint * (0.24f + 0.16f * stone);
+            Colour seam = Colour{0.14f, 0.22f, 0.3f} * (1 - joint);
             image.set(x, y, base * level + seam);
         }
-    addStars(image, 1124, 90, 1.2f);
+    addStars(image, 1124, 40, 0.4f);
+    image.blur(1);
     return image;
 }
 
 // The atmosphere of the whole show. Three wobbling layers of it are added to every frame at
 // 0.6, stretched, zoomed, mirrored and sometimes one texel wide, and it is the picture that
 // the ribbons, the tunnel and the shapes wear in many passes, repeated every 128 units. So:
-// a low haze of varied colour, broad soft light, and sparse bright threads and sparks that
-// catch the eye on the geometry and stay thin when stretched. No single motif.
+// a low haze of varied colour, broad soft light, and sparse faint threads and sparks that
+// catch the eye on the geometry and stay thin when stretched (bright ones, sampled anew as
+// the layers wobble, glittered on and off). No single motif.
 Image paintEye() {
     const int size = 512;
     Image haze(size, size), detail(size, size);
@@ -263,14 +290,15 @@ Image paintEye() {
             float thread = 1 - smoothstep(0.0f, 0.016f, std::fabs(field - 0.5f));
             float gate = smoothstep(0.46f, 0.64f, tileFbm(u * 0.7f + 2, v * 0.7f, 4, 2, 1137));
             Colour threadColour = mix(Colour{0.55f, 0.8f, 1.0f}, Colour{1.0f, 0.7f, 0.85f}, l2);
-            detail.set(x, y, threadColour * (0.7f * thread * gate));
+            detail.set(x, y, threadColour * (0.3f * thread * gate));
         }
     Image hazeGlow = haze, detailGlow = detail;
     hazeGlow.blur(5);
     detailGlow.blur(5);
     haze.addImage(hazeGlow, 0.5f);
     detail.addImage(detailGlow, 0.5f);
-    addStars(detail, 1138, 160, 1.0f);
+    addStars(detail, 1138, 160, 0.4f);
+    detail.blur(1);
     // The projected passes map a whole line of the screen through the middle of the view onto
     // the picture's first row (and a column onto its first column), whatever the depth: the
     // bright detail fades out near the picture's edges, so those lines show only the haze.
@@ -279,36 +307,50 @@ Image paintEye() {
             float edge = float(std::min(std::min(x, size - 1 - x), std::min(y, size - 1 - y)));
             haze.add(x, y, detail.get(x, y) * smoothstep(4.0f, 28.0f, edge));
         }
+    // Three layers of it lie under everything else, and the eye is most sensitive to a change
+    // of bright light: the lower the light these layers lay down, the less the scenes and
+    // overlays moving above them change the frame's luminance. So it stays a dim haze.
+    haze.multiply(0.7f);
     return haze;
 }
 
+// The emblem drawn in lines of light: its outline a thin contour over a faint fill and a soft
+// halo, white sparks at the ends of its traces. The late segments add it with a random stretch of up to a tenth of the screen
+// on every frame, and segments 6 and 8 scroll it to a random place: a broad bright body would
+// jump on and off large parts of the screen many times a second, and even a thin line sweeps
+// a band as wide as the jitter. So everything in it is dim and smooth but the sparks.
 Image paintQ() {
     Image shape = emblemShape(512);
     Image image(512, 512);
-    paintNebula(image, 114, {0.02f, 0.06f, 0.1f}, {0.05f, 0.2f, 0.2f}, 0.35f);
-    Image glow = shape;
-    glow.blur(10);
+    paintNebula(image, 114, {0.02f, 0.06f, 0.1f}, {0.05f, 0.2f, 0.2f}, 0.1f);
+    Image soft = shape, glow = shape;
+    soft.blur(1);
+    glow.blur(12);
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
             float s = shape.get(x, y).r, g = glow.get(x, y).r;
-            float shimmer = tileFbm(float(x) / 32, float(y) / 32, 16, 3, 1141);
-            // Mostly a deep cyan with brighter streaks: segment after segment adds this picture
-            // nearly full-screen on top of everything else, so a flat pale body would wash out.
-            // Dimmer still over the tunnel's seams of the late segments: the ring is a shape
-            // of light laid over the flight, never a glare.
-            Colour body = mix(Colour{0.04f, 0.27f, 0.32f}, Colour{0.75f, 0.98f, 0.95f}, smoothstep(0.55f, 0.95f, shimmer)) * s;
-            image.add(x, y, body + Colour{0.04f, 0.22f, 0.26f} * (g * 1.2f));
+            float contour = 1 - smoothstep(0.0f, 0.35f, std::fabs(soft.get(x, y).r - 0.5f));
+            Colour fill = Colour{0.02f, 0.08f, 0.1f} * s;
+            Colour line = Colour{0.17f, 0.35f, 0.35f} * contour;
+            image.add(x, y, fill + line + Colour{0.01f, 0.05f, 0.06f} * g);
         }
+    // The round ends of the traces are the only white in it: a few pixels each.
+    for (const Trace& t : emblemTraces(512)) addBlob(image, t.x(t.r1, 512), t.y(t.r1, 512), 1.5f, {1.1f, 1.2f, 1.2f});
     return image;
 }
 
+// White with the emblem a shade darker, so the multiply pass leaves a faint print of it; only
+// the small round ends of its traces are black. The late segments scroll it to a random place
+// on every frame, so nothing large in it may be dark.
 Image paintQMask() {
     Image shape = emblemShape(512);
     shape.blur(3);
+    Image ends(512, 512);
+    for (const Trace& t : emblemTraces(512)) addBlob(ends, t.x(t.r1, 512), t.y(t.r1, 512), 2.5f, {1, 1, 1});
     Image image(512, 512);
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
-            float k = 1 - clamp01(shape.get(x, y).r * 1.6f);
+            float k = (1 - 0.04f * clamp01(shape.get(x, y).r * 1.6f)) * (1 - clamp01(ends.get(x, y).r * 1.5f));
             image.set(x, y, {k, k, k});
         }
     return image;
@@ -350,20 +392,31 @@ Image bandText(size_t lines = sizeof kBandLines / sizeof kBandLines[0]) {
 
 }  // namespace
 
+// The band is added over the lower part of the frame, scrolled sideways to a new random place
+// on every frame (by up to half its width). Whatever varies along a row would jump about the
+// screen many times a second, so every row holds one level: the lines of text are smeared
+// into streaks of their own colour, as if the credits rushed past, over faint scan lines. The
+// title stays legible where its mask stamps it into the frame, which never moves.
 Image paintBand() {
     Image image(512, 256);
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 512; ++x) {
-            float n = tileFbm(float(x) / 64, float(y) / 32, 8, 4, 115);
-            float scan = 0.6f + 0.4f * std::sin(float(y) * 0.8f);
-            image.set(x, y, Colour{0.03f, 0.05f, 0.12f} * (n * scan));
-        }
-    addLine(image, -10, 80, 522, 80, 1.0f, {0.08f, 0.18f, 0.3f});
     Image text = bandText();
     Image glow = text;
     glow.blur(4);
-    image.addImage(glow, 0.8f);
-    image.addImage(text, 0.9f);
+    text.addImage(glow, 0.8f);
+    for (int y = 0; y < 256; ++y) {
+        Colour streak;
+        for (int x = 0; x < 512; ++x) streak = streak + text.get(x, y);
+        streak = streak * (0.5f / 512);
+        float scan = 0.6f + 0.4f * std::sin(float(y) * 0.8f);
+        Colour row = Colour{0.03f, 0.05f, 0.12f} * (0.5f * scan) + streak;
+        for (int x = 0; x < 512; ++x) image.set(x, y, row);
+    }
+    // One sharp rule under the title, the band's brightest line.
+    for (int x = 0; x < 512; ++x) {
+        image.add(x, 80, {1.0f, 1.0f, 1.0f});
+        image.add(x, 79, {0.3f, 0.4f, 0.5f});
+        image.add(x, 81, {0.3f, 0.4f, 0.5f});
+    }
     return image;
 }
 
@@ -383,33 +436,36 @@ Image paintBandMask() {
     return image;
 }
 
+// The strong graphic of the late segments: a broad band of embers across the picture, dim
+// orange with a warmer core, and three small sparks. Much of the show draws it scrolled sideways to a
+// random place on every frame (the masked pass of the late segments, the band of segment 3),
+// so each row keeps one level along its length apart from the sparks: only a row's light,
+// never its position along the row, can show where it lands. The late segments add it up to
+// three times over the same pixels (the wide quad, the masked pass and the tunnel's squares),
+// so the band stays a dim glow that sums without glare. The tunnel turns its squares by two
+// degrees a frame, which sweeps any stripe of them across the screen: one band as wide as
+// the picture passes a point about once a second, narrow stripes would pass it many times.
 Image paintSigil() {
     const int size = 256;
     Image image(size, size);
-    float c = 128;
-    Colour hot{1.0f, 0.45f, 0.12f}, pale{1.0f, 0.85f, 0.6f};
-    addRing(image, c, c, 112, 5, [&](float) { return hot * 0.9f; });
-    addRing(image, c, c, 96, 2, [&](float) { return pale * 0.6f; });
-    addRing(image, c, c, 74, 14, [&](float a) {
-        float s = std::sin(a * 9);
-        return hot * smoothstep(-0.2f, 0.2f, s) * 0.85f;
-    });
-    for (int i = 0; i < 3; ++i) {
-        float a = float(i) * 2 * kPi / 3 - kPi / 2;
-        float b = a + 2 * kPi / 3;
-        addLine(image, c + std::cos(a) * 96, c + std::sin(a) * 96, c + std::cos(b) * 96, c + std::sin(b) * 96, 3, hot * 0.8f);
+    const Colour hot{1.0f, 0.45f, 0.12f};
+    const struct {
+        float centre, width, level;
+    } bands[] = {{128, 34, 0.14f}, {128, 9, 0.05f}};
+    for (int y = 0; y < size; ++y) {
+        Colour row;
+        for (const auto& band : bands) {
+            float d = (float(y) - band.centre) / band.width;
+            float k = std::exp(-d * d);
+            row = row + hot * (band.level * k);
+        }
+        for (int x = 0; x < size; ++x) image.set(x, y, row);
     }
-    addGlow(image, 6, 0.6f);
-    // The late segments add this picture up to three times over the same pixels (the wide
-    // quad, the masked pass and the tunnel's squares): the lines stay a dim orange that sums
-    // to a glow instead of a white glare. The middle stays dark, so that drawn full screen
-    // (the early segments) the scenes show through it; only three small sparks at the corners
-    // of the triangle are bright.
-    image.multiply(0.55f);
+    const float c = 128;
     for (int i = 0; i < 3; ++i) {
         float a = float(i) * 2 * kPi / 3 - kPi / 2;
-        addBlob(image, c + std::cos(a) * 96, c + std::sin(a) * 96, 5, pale * 0.95f);
-        addBlob(image, c + std::cos(a) * 96, c + std::sin(a) * 96, 14, hot * 0.15f);
+        addBlob(image, c + std::cos(a) * 96, c + std::sin(a) * 96, 2.5f, {1.3f, 1.2f, 1.1f});
+        addBlob(image, c + std::cos(a) * 96, c + std::sin(a) * 96, 6, hot * 0.1f);
     }
     return image;
 }

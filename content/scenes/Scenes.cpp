@@ -201,8 +201,9 @@ SceneFiles buildAmorp() {
 // bring (about -2,200 to 3,100). Camera 0 flies deeper as the frame number falls (counter B
 // falls in most segments that look through it); camera 1 flies deeper as the frame number
 // moves away from 0 either way (it falls in segments 4, 6 and 7, and climbs from 0 for the
-// whole of the last segment). Both cover whole periods in 360 frames, so counter A's wrap does
-// not show either.
+// whole of the last segment). Both cover one period in 360 frames, so counter A's wrap does
+// not show either, and a rib comes at the viewer only twice a second: faster, the ribs passed
+// every point of the screen more often than three times a second.
 
 const Span kTunnelKeys = {-2220, 3120};
 const float kTunnelPeriod = 720;
@@ -285,7 +286,7 @@ SceneFiles buildAtunne() {
     s.anim.tracks.push_back(still("beacons"));
 
     // Camera 0: down the middle, swaying a little, looking ahead along the bends.
-    auto flight0 = [](int f) { return foldIntoPeriod(-6.0f * float(f)); };
+    auto flight0 = [](int f) { return foldIntoPeriod(-2.0f * float(f)); };
     s.anim.cameras.push_back(camera(
         kTunnelKeys,
         [flight0](int f) {
@@ -294,20 +295,21 @@ SceneFiles buildAtunne() {
             return tunnelCentre(flight0(f)) + n * (25 * std::cos(cycle(f))) + b * (20 * std::sin(cycle(f)));
         },
         [flight0](int f) { return tunnelCentre(flight0(f) + 320); }));
-    // Camera 1: close to the wall, circling the middle twice a cycle, looking ahead across it.
-    auto flight1 = [](int f) { return foldIntoPeriod(4.0f * float(std::abs(f))); };
+    // Camera 1: close to the wall, circling the middle once a cycle, looking ahead across it (a
+    // faster turn swept the ribs and seams across the screen many times a second).
+    auto flight1 = [](int f) { return foldIntoPeriod(2.0f * float(std::abs(f))); };
     s.anim.cameras.push_back(camera(
         kTunnelKeys,
         [flight1](int f) {
             Vec t, n, b;
             tunnelFrame(flight1(f), t, n, b);
-            float a = cycle(f, 2);
+            float a = cycle(f);
             return tunnelCentre(flight1(f)) + (n * std::cos(a) + b * std::sin(a)) * 60;
         },
         [flight1](int f) {
             Vec t, n, b;
             tunnelFrame(flight1(f) + 260, t, n, b);
-            float a = cycle(f, 2) + kPi;
+            float a = cycle(f) + kPi;
             return tunnelCentre(flight1(f) + 260) + (n * std::cos(a) + b * std::sin(a)) * 30;
         }));
     s.anim.lights.push_back(light({0, 1500, 300}));
@@ -414,7 +416,7 @@ SceneFiles buildFlow() {
             Vec outward{std::cos(angle), std::sin(angle), 0};
             Vec along{-std::sin(angle), std::cos(angle), 0};
             // The band stands across its path, tilted, and narrows at its ends.
-            float width = 55 * std::sin(kPi * (0.08f + 0.84f * t));
+            float width = 70 * std::sin(kPi * (0.08f + 0.84f * t));
             Vec side = (outward * 0.35f + Vec{0, 0, 1} * 0.9f + along * 0.2f) * width;
             ribbon.addVertex(centre - side);
             ribbon.addVertex(centre + side);
@@ -435,8 +437,9 @@ SceneFiles buildFlow() {
         }
         std::string name = "ribbon" + std::to_string(k + 1);
         s.mesh.objects.push_back(ribbon.toObject(name, int16_t(textured ? 0 : 1 + (k / 2) % 2), false));
-        // Whole turns per cycle, the inner bands faster, every other one the other way round.
-        float spins = float(k < 4 ? 2 : 1) * (k % 3 == 2 ? -1.0f : 1.0f);
+        // One turn per cycle, every third band the other way round: a faster turn sent the bands
+        // past a point of the screen more often than the eye can safely take.
+        float spins = k % 3 == 2 ? -1.0f : 1.0f;
         s.anim.tracks.push_back(moving(name, kFlowKeys, [k, spins](int f) {
             float breathe = 1 + 0.1f * std::sin(cycle(f, 2) + float(k));
             return Pose::scaling(breathe, breathe, 1 + 0.08f * std::cos(cycle(f) + float(k)))
