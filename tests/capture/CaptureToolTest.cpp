@@ -5,6 +5,7 @@
 #include "app/Globals.h"
 #include "app/Shell.h"
 #include "app/headless/Headless.h"
+#include "demo/ShowState.h"
 #include "tests/support/TempDir.h"
 #include "tools/capture/Trace.h"
 
@@ -203,7 +204,7 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
     bool unrecorded = false;
     float presentedAt = 0.0f;
     headless::onSwap([&] {
-        presentedAt = demoTime;
+        presentedAt = showState.demoTime;
         unrecorded = true;
         if (presented >= firstWritten) demoPictures.push_back(headless::presentedFrame());
         headless::setClock(++presented, fps);
@@ -214,7 +215,7 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
         if (!unrecorded) return;
         unrecorded = false;
         TraceRecord record = readTraceRecord(presented - 1);
-        record.t = presentedAt;
+        record.show.demoTime = presentedAt;
         demoTrace.push_back(formatTraceLine(record));
         if (presented == frames) headless::postMessage(platform::WM_KEYDOWN, platform::VK_ESCAPE);
     });

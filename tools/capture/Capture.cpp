@@ -7,6 +7,7 @@
 #include "app/Platform.h"
 #include "app/Shell.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "scene/Scene.h"
 
@@ -88,8 +89,8 @@ void OffscreenShow::restart() {
     const LaunchSettings launch = launchSettings;
     resetShellGlobals();
     launchSettings = launch;
-    resetTimelineGlobals();
-    frameCounterC = sceneFlow.firstFrame;  // as the demo start-up leaves it
+    showState = ShowState();
+    showState.frameCounterC = sceneFlow.firstFrame;  // as the demo start-up leaves it
     setStartupView();
 }
 
@@ -98,7 +99,7 @@ bool OffscreenShow::runFrame(int64_t frame, int fps) {
 }
 
 bool OffscreenShow::runFrameAt(float seconds) {
-    demoTime = seconds;
+    showState.demoTime = seconds;
     presenting = this;
     return idlePass(present);
 }

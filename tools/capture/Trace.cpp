@@ -1,33 +1,13 @@
 // The per-frame trace: reading the show's variables and writing them as JSON lines.
 #include "tools/capture/Trace.h"
 
-#include "app/Globals.h"
-#include "demo/Demo.h"
-#include "demo/Overlays.h"
-#include "demo/Timeline.h"
-
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 TraceRecord readTraceRecord(int64_t frame) {
-    TraceRecord r;
-    r.frame = frame;
-    r.t = demoTime;
-    r.state = timelineState;
-    r.counterA = frameCounterA;
-    r.counterB = frameCounterB;
-    r.counterC = frameCounterC;
-    r.flashLevel = flashLevel;
-    r.pulse = pulse;
-    r.pulseStep = pulseStep;
-    r.fieldOfView = fieldOfView;
-    r.fieldOfViewStep = fieldOfViewStep;
-    r.spinAngle = spinAngle;
-    r.effectClock = effectClock;
-    r.randState = vesperine::randState;
-    return r;
+    return TraceRecord{frame, showState};
 }
 
 std::string formatFloat(float value) {
@@ -41,22 +21,23 @@ std::string formatFloat(float value) {
     return text;
 }
 
-std::string formatTraceLine(const TraceRecord& r) {
+std::string formatTraceLine(const TraceRecord& record) {
+    const ShowState& s = record.show;
     char head[160];
-    std::snprintf(head, sizeof head, "{\"frame\":%" PRId64 ",\"t\":", r.frame);
+    std::snprintf(head, sizeof head, "{\"frame\":%" PRId64 ",\"t\":", record.frame);
     std::string line = head;
-    line += formatFloat(r.t);
+    line += formatFloat(s.demoTime);
     char counters[128];
     std::snprintf(counters, sizeof counters, ",\"state\":%" PRId32 ",\"A\":%" PRId32 ",\"B\":%" PRId32
-                  ",\"C\":%" PRId32, r.state, r.counterA, r.counterB, r.counterC);
+                  ",\"C\":%" PRId32, s.timelineState, s.frameCounterA, s.frameCounterB, s.frameCounterC);
     line += counters;
     const struct {
         const char* name;
         float value;
-    } floats[] = {{"flashLevel", r.flashLevel}, {"pulse", r.pulse},
-                  {"pulseStep", r.pulseStep},   {"fov", r.fieldOfView},
-                  {"fovStep", r.fieldOfViewStep}, {"spin", r.spinAngle},
-                  {"effectClock", r.effectClock}};
+    } floats[] = {{"flashLevel", s.flashLevel}, {"pulse", s.pulse},
+                  {"pulseStep", s.pulseStep},   {"fov", s.fieldOfView},
+                  {"fovStep", s.fieldOfViewStep}, {"spin", s.spinAngle},
+                  {"effectClock", s.effectClock}};
     for (const auto& f : floats) {
         line += ",\"";
         line += f.name;
@@ -64,7 +45,7 @@ std::string formatTraceLine(const TraceRecord& r) {
         line += formatFloat(f.value);
     }
     char tail[48];
-    std::snprintf(tail, sizeof tail, ",\"rand\":%" PRIu32 "}", r.randState);
+    std::snprintf(tail, sizeof tail, ",\"rand\":%" PRIu32 "}", s.randState);
     line += tail;
     return line;
 }

@@ -4,6 +4,7 @@
 #include "app/DataFile.h"
 #include "app/DataFolder.h"
 #include "app/Globals.h"
+#include "demo/ShowState.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/ContactSheet.h"
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
                                   &error);
                     break;
                 case CaptureOutput::ContactSheet:
-                    sheet->offer(timelineState, demoTime, show.pixels());
+                    sheet->offer(showState.timelineState, showState.demoTime, show.pixels());
                     break;
                 case CaptureOutput::None: break;
             }
