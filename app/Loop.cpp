@@ -1,7 +1,7 @@
 // The idle pass of the frame loop: timeline, Escape check, flicker, wrap, present.
 #include "app/Loop.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "scene/Scene.h"

@@ -8,8 +8,8 @@
 // [SECTION] Frame loop and entry
 #include "app/Shell.h"
 
-#include "app/DialogIds.h"
-#include "app/Globals.h"
+#include "base/DialogIds.h"
+#include "base/Globals.h"
 #include "app/Loop.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"

@@ -2,7 +2,7 @@
 // procedure and the frame loop, written once over the platform layer.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cstdint>
 

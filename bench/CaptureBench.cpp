@@ -2,7 +2,7 @@
 // the eleven segments. Each segment is entered by running one frame at its cue, then frames
 // are timed at a second inside it; the show's state carries on from segment to segment.
 // Run: bench/bench_capture [--data DIR] [--size WxH] [--frames N]
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/ShowState.h"
 #include "tools/capture/Capture.h"
 

@@ -9,7 +9,7 @@
 // show's. Each sampled frame is drawn twice from the same state, whole and without the scenes.
 // Run: bench/bench_show_layers [--data DIR] [--size WxH] [--fps N] [--samples N]
 //                              [--in-range-fps N,N | 0] [--seconds S] [--write DIR]
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"
 #include "demo/Timeline.h"
@@ -17,7 +17,7 @@
 #include "tools/capture/HiddenLayers.h"
 #include "tools/capture/PngFile.h"
 #include "tools/capture/ScenePasses.h"
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 
 #include <GL/gl.h>
 

@@ -4,7 +4,7 @@
 #include "demo/Demo.h"
 
 #include "anim/Animation.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/ShowState.h"
 #include "gfx/Picture.h"
 #include "gfx/TextureRegistry.h"

@@ -1,6 +1,6 @@
 // The timeline's late segments 8 to 11: the pulse, field-of-view and spin oscillators, the
 // jittering (and in segment 11 randomly zooming) picture of q, and the spinning tunnel.
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"
 #include "demo/Timeline.h"

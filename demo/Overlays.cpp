@@ -3,7 +3,7 @@
 // modelview matrix selected and unchanged.
 #include "demo/Overlays.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/ShowState.h"
 
 #include <GL/gl.h>

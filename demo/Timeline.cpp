@@ -3,7 +3,7 @@
 #include "demo/Timeline.h"
 
 #include "anim/Animation.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"
 #include "demo/TimelineSegments.h"

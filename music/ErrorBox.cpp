@@ -1,7 +1,7 @@
 // The error box for fatal start-up errors (sound and asset loading).
 #include "music/Music.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "app/Shell.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The emulated Win32 calls shared by the SDL, web and headless backends (see Emulation.h).
 #include "app/emulation/Emulation.h"
 
-#include "app/MessageEcho.h"
+#include "base/MessageEcho.h"
 
 #include <map>
 #include <memory>

@@ -6,8 +6,8 @@
 // backend makes the real system calls and does not use this.
 #pragma once
 
-#include "app/MessageQueue.h"
-#include "app/Platform.h"
+#include "app/emulation/MessageQueue.h"
+#include "base/Platform.h"
 
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // start-up dialog follows a script. Everything succeeds unless a test asks a call to fail.
 #include "app/headless/Headless.h"
 
-#include "app/DialogIds.h"
+#include "base/DialogIds.h"
 #include "app/emulation/Emulation.h"
 
 #include <GL/gl.h>

@@ -5,9 +5,9 @@
 // control id for every push button, box and radio button the viewer clicks (also through a
 // mnemonic: "&" becomes GTK's "_"), IDCANCEL for Escape and WM_CLOSE when the window manager
 // closes it. It has no close box. "&BeginDemo" is the default button, so Enter presses it.
-#include "app/DataFile.h"
-#include "app/DialogIds.h"
-#include "app/Platform.h"
+#include "base/DataFile.h"
+#include "base/DialogIds.h"
+#include "base/Platform.h"
 #include "app/emulation/Emulation.h"
 
 #include <gtk/gtk.h>

@@ -2,7 +2,7 @@
 // display mode, GL context, SDL events turned into the window messages the shell handles (one
 // per take), the screen saver, the clock and the cursor. The start-up dialog and the message
 // boxes are GTK 3 (SdlDialog.cpp); audio output is SdlAudio.cpp.
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "app/emulation/Emulation.h"
 #include "app/sdl/SdlBackend.h"
 #include "app/sdl/SdlScreenSaver.h"

@@ -12,11 +12,11 @@
 // [SECTION] Start-up dialog
 // [SECTION] Clock and test hooks
 // [SECTION] The emulation's native side
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include "app/emulation/Emulation.h"
 #include "app/web/WebBackend.h"
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 // start values and no window handles left from an earlier test.
 #pragma once
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/Shell.h"
 #include "app/headless/Headless.h"
 #include "demo/Demo.h"

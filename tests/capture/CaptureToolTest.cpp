@@ -2,12 +2,12 @@
 // pictures that show something, the trace of a cut, the same frames as the demo's own loop,
 // the contact sheet, and the failures that must stop it early without touching what is already
 // on disk.
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/Shell.h"
 #include "app/headless/Headless.h"
 #include "demo/ShowState.h"
 #include "tests/support/TempDir.h"
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

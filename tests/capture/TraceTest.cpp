@@ -1,6 +1,6 @@
 // The trace line: every float reads back to the very same 32-bit value, and the line is the
 // JSON object with the documented keys in order.
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 
 #include <gtest/gtest.h>
 

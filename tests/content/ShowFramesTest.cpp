@@ -1,7 +1,7 @@
 // Frames of every segment drawn from the generated data through the demo's own start-up and
 // timeline. Every layer is added to the frame, so the pictures and scenes must be dark enough
 // that the sum glows: a segment may neither burn out to white nor stay nearly black.
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"
 #include "demo/Timeline.h"

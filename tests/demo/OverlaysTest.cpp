@@ -1,7 +1,7 @@
 // The picture overlays on real GL (OSMesa): what each leaves in the frame, the orientation of
 // the picture, culling, the jitter's random draws, the mask pass, the texture scroll, the
 // wobble layers' windows, and the matrices and blend function each leaves behind.
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Overlays.h"
 #include "demo/ShowState.h"
 #include "tests/demo/DrawTestSupport.h"

@@ -2,7 +2,7 @@
 // full load leaves (scenes, animations lent, pictures in their numbers, the standing GL
 // state), which failure stops it with which message, and what does not stop it.
 #include "anim/Animation.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/headless/Headless.h"
 #include "content/common/Image.h"
 #include "demo/Demo.h"

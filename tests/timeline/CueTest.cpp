@@ -2,7 +2,7 @@
 // and the animations they re-apply, and how cues behave over a sequence of frames.
 #include "tests/timeline/TimelineFixture.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"
 

@@ -6,7 +6,7 @@
 #include "tests/support/TempDir.h"
 #include "tools/writers/QztWriter.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
 #include "demo/Timeline.h"
 #include "demo/TimelineSegments.h"

@@ -2,8 +2,8 @@
 // renderers and overlays on small in-memory scenes, checked for GL errors and GL state.
 #include "tests/timeline/TimelineFixture.h"
 
-#include "anim/Keys.h"
-#include "app/Globals.h"
+#include "scene/Keys.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"
 #include "demo/TimelineSegments.h"

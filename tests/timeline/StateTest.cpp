@@ -2,7 +2,7 @@
 // random draws each segment takes and the scroll offsets built from them.
 #include "tests/timeline/TimelineFixture.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/Loop.h"
 #include "demo/Demo.h"
 #include "demo/Overlays.h"

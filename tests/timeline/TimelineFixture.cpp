@@ -2,7 +2,7 @@
 #include "tests/timeline/TimelineFixture.h"
 
 #include "anim/Animation.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"
 #include "demo/TimelineSegments.h"

@@ -7,10 +7,10 @@
 // OUT_DIR/frameN.rgb for each frame N of the comma-separated STILLS (640 x 480, RGB, top row
 // first) and OUT_DIR/track.s16 (the first SECONDS of data/track.mp3 decoded by libmpg123 at
 // 44100 Hz, stereo, signed 16-bit little-endian). A LAST_FRAME below 0 runs no frame.
-#include "app/DataFile.h"
+#include "base/DataFile.h"
 #include "music/Mp3Stream.h"
 #include "tools/capture/Capture.h"
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 
 #include <GL/gl.h>
 #include <unistd.h>

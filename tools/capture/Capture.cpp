@@ -2,9 +2,9 @@
 // and the capture benchmark.
 #include "tools/capture/Capture.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/Loop.h"
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "app/Shell.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"

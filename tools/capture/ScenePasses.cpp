@@ -1,8 +1,8 @@
 // Recording the timeline's scene passes and measuring them against the scenes' key spans.
 #include "tools/capture/ScenePasses.h"
 
-#include "anim/Keys.h"
-#include "app/Globals.h"
+#include "scene/Keys.h"
+#include "base/Globals.h"
 #include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "scene/Scene.h"

@@ -1,5 +1,5 @@
 // Storage and start values of the shell's process-wide state.
-#include "app/Globals.h"
+#include "base/Globals.h"
 
 #include "app/Shell.h"
 

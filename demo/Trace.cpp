@@ -1,5 +1,5 @@
 // The per-frame trace: reading the show's variables and writing them as JSON lines.
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 
 #include <cinttypes>
 #include <cmath>
