@@ -6,11 +6,6 @@
 
 #include <cstdint>
 
-extern platform::Handle instanceHandle;
-extern platform::Handle windowHandle;      // the demo window; owner of the error box
-extern platform::Handle deviceContext;
-extern platform::Handle renderingContext;
-
 bool createGLWindow(const char* title, int width, int height, int colorBits, bool fullscreen);
 void killGLWindow();
 void resizeGLScene(int width, int height);

@@ -1,8 +1,6 @@
 // Storage and start values of the shell's process-wide state.
 #include "base/Globals.h"
 
-#include "app/Shell.h"
-
 #include <cstring>
 
 LaunchSettings launchSettings;

@@ -2,6 +2,8 @@
 // own state (demoTime, the timeline's values, the random sequence) is demo/ShowState.h.
 #pragma once
 
+#include "base/Platform.h"
+
 #include <cstdint>
 
 struct LaunchSettings {
@@ -16,6 +18,12 @@ extern LaunchSettings launchSettings;
 
 // The window title and the dialog caption.
 extern const char* const demoTitle;  // "Tarnquil : Vesperine"
+
+// The handles the shell holds while its window exists (null otherwise).
+extern platform::Handle instanceHandle;
+extern platform::Handle windowHandle;      // the demo window; owner of the error box
+extern platform::Handle deviceContext;
+extern platform::Handle renderingContext;
 
 // Input state, written by the window procedure.
 extern bool keyDown[256];  // indexed by Windows virtual-key code; true while the key is down

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 
-
 namespace {
 
 constexpr float greyPicture = 0.7f;
