@@ -6,7 +6,7 @@
 // a perror-style line; what was read so far stays owned and is released by the destructor.
 #include "anim/Animation.h"
 
-#include "app/DataFile.h"
+#include "base/DataFile.h"
 #include "scene/BinaryReader.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 // list it reads; applyTo lends them to the Scene.
 #pragma once
 
-#include "anim/Keys.h"
+#include "scene/Keys.h"
 #include "scene/Scene.h"
 
 #include <cstdint>

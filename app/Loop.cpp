@@ -2,7 +2,8 @@
 // that are run without being rasterised.
 #include "app/Loop.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
+#include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "scene/Scene.h"
 
@@ -14,15 +15,15 @@ bool idlePass(void (*present)()) {
 
     // States 3 and 4 draw no flicker value at all, so the random sequence does not advance.
     bool flicker = false;
-    if (timelineState != 3 && timelineState != 4) flicker = vesperine::rand() % 200 > 190;
+    if (showState.timelineState != 3 && showState.timelineState != 4) flicker = vesperine::rand() % 200 > 190;
 
     // The wrap always uses sceneAmorp's range, whichever scene counter A drives.
-    if (frameCounterA <= sceneAmorp.firstFrame) frameCounterA = sceneAmorp.lastFrame;
+    if (showState.frameCounterA <= sceneAmorp.firstFrame) showState.frameCounterA = sceneAmorp.lastFrame;
 
     glFlush();
     present();
 
-    if (flicker) frameCounterA = 0;
+    if (flicker) showState.frameCounterA = 0;
     return true;
 }
 

@@ -8,9 +8,11 @@
 // [SECTION] Frame loop and entry
 #include "app/Shell.h"
 
-#include "app/Globals.h"
+#include "base/DialogIds.h"
+#include "base/Globals.h"
 #include "app/Loop.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "music/Music.h"
 #include "scene/Scene.h"
 
@@ -27,17 +29,6 @@ int (*demoStartup)() = startDemo;
 namespace {
 
 const char* const windowClassName = "OpenGL";
-
-// Control ids of the start-up dialog.
-enum : int {
-    idBeginDemo = 1,  // IDOK
-    idAbortMission = 1007,
-    idWindowedMode = 1010,
-    idNoSound = 1011,
-    id640x480 = 1000,
-    id800x600 = 1001,
-    id1024x768 = 1003,
-};
 
 uint32_t lowWord(uintptr_t value) { return static_cast<uint32_t>(value & 0xffffu); }
 uint32_t highWord(uintptr_t value) { return static_cast<uint32_t>((value >> 16) & 0xffffu); }
@@ -63,9 +54,9 @@ void presentFrame() {
 // With VESPERINE_FRAME_RATE set in the environment, the run ends with its frame rate on standard
 // error (for the benchmarks that compare builds); otherwise nothing.
 void reportFrameRate() {
-    if (!std::getenv("VESPERINE_FRAME_RATE") || demoTime <= 0.0f) return;
+    if (!std::getenv("VESPERINE_FRAME_RATE") || showState.demoTime <= 0.0f) return;
     std::fprintf(stderr, "vesperine: %lld frames in %.2f s: %.2f frames per second\n", framesPresented,
-                 static_cast<double>(demoTime), static_cast<double>(framesPresented) / demoTime);
+                 static_cast<double>(showState.demoTime), static_cast<double>(framesPresented) / showState.demoTime);
 }
 
 }  // namespace
@@ -75,32 +66,32 @@ void reportFrameRate() {
 intptr_t StartupDialogProc(Handle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
     switch (message) {
     case WM_INITDIALOG:
-        checkRadioButton(dialog, id640x480, id1024x768, id640x480);
+        checkRadioButton(dialog, IDC_640X480, IDC_1024X768, IDC_640X480);
         return 0;  // the system leaves the keyboard focus where it is
     case WM_CLOSE:
         endDialog(dialog, 0);
         return 1;
     case WM_COMMAND:
         switch (lowWord(wParam)) {
-        case idBeginDemo:
-            launchSettings.noSound = isDlgButtonChecked(dialog, idNoSound);
-            launchSettings.fullscreen = !isDlgButtonChecked(dialog, idWindowedMode);
+        case IDC_BEGIN_DEMO:
+            launchSettings.noSound = isDlgButtonChecked(dialog, IDC_NO_SOUND);
+            launchSettings.fullscreen = !isDlgButtonChecked(dialog, IDC_WINDOWED_MODE);
             // In order, so a later match wins; with none checked the size stays as it is.
-            if (isDlgButtonChecked(dialog, id640x480)) {
+            if (isDlgButtonChecked(dialog, IDC_640X480)) {
                 launchSettings.width = 640;
                 launchSettings.height = 480;
             }
-            if (isDlgButtonChecked(dialog, id800x600)) {
+            if (isDlgButtonChecked(dialog, IDC_800X600)) {
                 launchSettings.width = 800;
                 launchSettings.height = 600;
             }
-            if (isDlgButtonChecked(dialog, id1024x768)) {
+            if (isDlgButtonChecked(dialog, IDC_1024X768)) {
                 launchSettings.width = 1024;
                 launchSettings.height = 768;
             }
             endDialog(dialog, IDOK);
             break;
-        case idAbortMission:
+        case IDC_ABORT_MISSION:
             endDialog(dialog, IDOK);
             std::exit(0);
         default:
@@ -254,8 +245,8 @@ void setStartupView() {
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
 
-    frameCounterA = sceneAmorp.lastFrame;
-    frameCounterB = sceneAtunne.lastFrame;
+    showState.frameCounterA = sceneAmorp.lastFrame;
+    showState.frameCounterB = sceneAtunne.lastFrame;
 }
 
 int runFrameLoop() {
@@ -264,7 +255,7 @@ int runFrameLoop() {
         // The clock moves on every pass, also on passes that only handle a message.
         const int64_t now = performanceCounter();
         // A missing counter (frequency 0) keeps the clock at 0 rather than dividing by zero.
-        demoTime = clockFrequency > 0
+        showState.demoTime = clockFrequency > 0
                        ? static_cast<float>(static_cast<double>(now - clockStart) / static_cast<double>(clockFrequency))
                        : 0.0f;
 
@@ -279,7 +270,7 @@ int runFrameLoop() {
 }
 
 int WinMain() {
-    if (dialogBox(101, StartupDialogProc) == 0) return 0;  // closed: nothing else is touched
+    if (dialogBox(IDD_STARTUP, StartupDialogProc) == 0) return 0;  // closed: nothing else is touched
 
     if (!launchSettings.noSound) openMusic();
     if (!createGLWindow(demoTitle, launchSettings.width, launchSettings.height, launchSettings.colorBits,

@@ -2,14 +2,9 @@
 // procedure and the frame loop, written once over the platform layer.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cstdint>
-
-extern platform::Handle instanceHandle;
-extern platform::Handle windowHandle;      // the demo window; owner of the error box
-extern platform::Handle deviceContext;
-extern platform::Handle renderingContext;
 
 bool createGLWindow(const char* title, int width, int height, int colorBits, bool fullscreen);
 void killGLWindow();

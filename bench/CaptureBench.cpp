@@ -2,7 +2,8 @@
 // the eleven segments. Each segment is entered by running one frame at its cue, then frames
 // are timed at a second inside it; the show's state carries on from segment to segment.
 // Run: bench/bench_capture [--data DIR] [--size WxH] [--frames N]
-#include "app/Globals.h"
+#include "base/Globals.h"
+#include "demo/ShowState.h"
 #include "tools/capture/Capture.h"
 
 #include <chrono>
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < frames; ++i) show.runFrameAt(v.hold);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
         const double cpuSeconds = processSeconds() - cpuBegun;
-        if (timelineState != v.segment) {
-            std::printf("%7d  %9.1f  not reached (segment %d drawn)\n", v.segment, v.hold, timelineState);
+        if (showState.timelineState != v.segment) {
+            std::printf("%7d  %9.1f  not reached (segment %d drawn)\n", v.segment, v.hold, showState.timelineState);
             continue;
         }
         std::printf("%7d  %9.1f  %8.1f  %21.1f\n", v.segment, v.hold, frames / seconds, frames / cpuSeconds);

@@ -1,7 +1,7 @@
 // Time per pass of the two scene renderers on OSMesa, for a grid object of a chosen size, and
 // what the mapped object's normal replacement would cost as a walk over every face for every
 // vertex (run: bench/bench_render [vertices per side] [passes]).
-#include "anim/Keys.h"
+#include "scene/Keys.h"
 #include "scene/Render.h"
 #include "scene/Scene.h"
 #include "tests/support/GLContext.h"

@@ -9,14 +9,15 @@
 // show's. Each sampled frame is drawn twice from the same state, whole and without the scenes.
 // Run: bench/bench_show_layers [--data DIR] [--size WxH] [--fps N] [--samples N]
 //                              [--in-range-fps N,N | 0] [--seconds S] [--write DIR]
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/HiddenLayers.h"
 #include "tools/capture/PngFile.h"
 #include "tools/capture/ScenePasses.h"
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 
 #include <GL/gl.h>
 
@@ -48,32 +49,22 @@ const Interval intervals[] = {
 
 // The show's own state between frames, as the trace reads it, plus the projection matrix
 // (cues 4 and 5 and the late segments set it).
-struct ShowState {
+struct SavedState {
     TraceRecord record;
     std::array<GLfloat, 16> projection;
 };
 
-ShowState saveState(int64_t frame) {
-    ShowState s;
+SavedState saveState(int64_t frame) {
+    SavedState s;
     s.record = readTraceRecord(frame);
     glGetFloatv(GL_PROJECTION_MATRIX, s.projection.data());
     return s;
 }
 
-void restoreState(const ShowState& s) {
-    const TraceRecord& r = s.record;
-    timelineState = r.state;
-    frameCounterA = r.counterA;
-    frameCounterB = r.counterB;
-    frameCounterC = r.counterC;
-    flashLevel = r.flashLevel;
-    pulse = r.pulse;
-    pulseStep = r.pulseStep;
-    fieldOfView = r.fieldOfView;
-    fieldOfViewStep = r.fieldOfViewStep;
-    spinAngle = r.spinAngle;
-    effectClock = r.effectClock;
-    vesperine::randState = r.randState;
+void restoreState(const SavedState& s) {
+    const float demoTime = showState.demoTime;  // the clock is the caller's
+    showState = s.record.show;
+    showState.demoTime = demoTime;
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(s.projection.data());
     glMatrixMode(GL_MODELVIEW);
@@ -136,12 +127,12 @@ bool contributionTable(OffscreenShow& show, int fps, int samples, const std::str
             show.runFrame(n, fps);
             continue;
         }
-        const ShowState before = saveState(n);
+        const SavedState before = saveState(n);
         hideLayers(false, false);
         show.runFrame(n, fps);
         whole.assign(show.pixels(), show.pixels() + std::size_t(show.width()) * show.height() * 3);
         const std::string after = formatTraceLine(readTraceRecord(n));
-        const int drawn = timelineState;
+        const int drawn = showState.timelineState;
         restoreState(before);
         hideLayers(true, false);
         show.runFrame(n, fps);

@@ -4,15 +4,14 @@
 #include "demo/Demo.h"
 
 #include "anim/Animation.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
+#include "demo/ShowState.h"
 #include "gfx/Picture.h"
 #include "gfx/TextureRegistry.h"
 #include "music/Music.h"
 #include "scene/Scene.h"
 
 #include <GL/gl.h>
-
-int32_t frameCounterC = 120;
 
 namespace {
 
@@ -117,6 +116,6 @@ int startDemo() {
     glViewport(0, 0, launchSettings.width, launchSettings.height);
     glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
 
-    frameCounterC = sceneFlow.firstFrame;
+    showState.frameCounterC = sceneFlow.firstFrame;
     return 1;
 }

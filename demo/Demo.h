@@ -20,8 +20,6 @@ enum PictureTexture : uint32_t {
     textureK2Mask = 1151,
 };
 
-extern int32_t frameCounterC;  // the timeline's third animation frame counter, initially 120
-
 // Loads everything the timeline draws and sets the standing GL state. Returns 1 when every
 // scene and animation loaded, 0 after the failure has been shown in the error box.
 // Needs a current GL context; runs once.

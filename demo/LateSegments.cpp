@@ -1,7 +1,8 @@
 // The timeline's late segments 8 to 11: the pulse, field-of-view and spin oscillators, the
 // jittering (and in segment 11 randomly zooming) picture of q, and the spinning tunnel.
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "demo/TimelineSegments.h"
 #include "scene/Scene.h"
@@ -16,16 +17,16 @@ namespace {
 
 // pulse is never clamped: started above 1 (as cue 1 leaves it) it flips its step every frame.
 void pulseStepOnce() {
-    pulse = pulse + pulseStep;
-    if (pulse < 0.0f || pulse > 1.0f) pulseStep = -pulseStep;
+    showState.pulse = showState.pulse + showState.pulseStep;
+    if (showState.pulse < 0.0f || showState.pulse > 1.0f) showState.pulseStep = -showState.pulseStep;
 }
 
 void fieldOfViewStepOnce() {
-    fieldOfView = fieldOfView + fieldOfViewStep;
-    if (fieldOfView <= 30.0f || fieldOfView >= 90.0f) fieldOfViewStep = -fieldOfViewStep;
+    showState.fieldOfView = showState.fieldOfView + showState.fieldOfViewStep;
+    if (showState.fieldOfView <= 30.0f || showState.fieldOfView >= 90.0f) showState.fieldOfViewStep = -showState.fieldOfViewStep;
 }
 
-void spinStepOnce() { spinAngle = spinAngle + 2.0f; }
+void spinStepOnce() { showState.spinAngle = showState.spinAngle + 2.0f; }
 
 void oscillatorSteps() {
     pulseStepOnce();
@@ -38,7 +39,7 @@ float pulseScrollOffset() { return pulseOffset(randomFraction(), 0.5f); }
 
 // Steps 1 to 3 of segments 9, 10 and 11: the animated perspective and the wide naot2 layers.
 void animatedPerspectiveAndBackdrop() {
-    setPerspective(fieldOfView);
+    setPerspective(showState.fieldOfView);
     timelineDrawers.pictureQuad(textureNaot2, 1.0f, wideQuad, false);
     timelineDrawers.maskedPicture(textureNaot2, textureQMask, 0.9f, wideQuad, pulseScrollOffset(), "x");
 }
@@ -69,7 +70,7 @@ void drawTunnel() {
     glColor4f(1.0f, 1.0f, 1.0f, 1.3f);
 
     glMatrixMode(GL_MODELVIEW);
-    const float a = 0.01f * spinAngle;  // radians
+    const float a = 0.01f * showState.spinAngle;  // radians
     for (int ring = 1; ring <= 23; ++ring) {
         const float z = -static_cast<float>(ring);
         const float b = 0.1f * z;
@@ -77,12 +78,12 @@ void drawTunnel() {
 
         glLoadIdentity();
         glTranslatef(c - std::sin(a), -std::cos(a + b), z);
-        glRotatef(16.0f * z + spinAngle, 0.0f, 0.0f, 1.0f);
+        glRotatef(16.0f * z + showState.spinAngle, 0.0f, 0.0f, 1.0f);
         tunnelSquare();
 
         glLoadIdentity();
         glTranslatef(c + std::sin(a), std::cos(a + b), z);
-        glRotatef(16.0f * z - spinAngle, 0.0f, 0.0f, 1.0f);
+        glRotatef(16.0f * z - showState.spinAngle, 0.0f, 0.0f, 1.0f);
         tunnelSquare();
     }
 
@@ -92,17 +93,17 @@ void drawTunnel() {
 void drawSegment8(float t) {
     const TimelineDrawers& d = timelineDrawers;
     setPerspective(45.0f);
-    d.scene(sceneFlow, frameCounterA, 0, textureEye, 0.8f);
-    d.scene(sceneAtunne, frameCounterB, 0, texturePave, 0.5f);
-    d.scene(sceneAtunne, frameCounterB, 1, texturePave, 0.5f);
-    d.mappedObject(sceneAmorp, frameCounterC, 0.5f);
+    d.scene(sceneFlow, showState.frameCounterA, 0, textureEye, 0.8f);
+    d.scene(sceneAtunne, showState.frameCounterB, 0, texturePave, 0.5f);
+    d.scene(sceneAtunne, showState.frameCounterB, 1, texturePave, 0.5f);
+    d.mappedObject(sceneAmorp, showState.frameCounterC, 0.5f);
     if (t > 171.5f && t <= 188.0f) d.pictureQuad(textureNaot2, 0.9f, wideQuad, false);
     d.pictureQuad(textureQ, 0.9f, fullScreenQuad, false);
     d.scrolledPictureDim(textureQ, 0.9f, fullScreenQuad, pulseScrollOffset(), "x");
     pulseStepOnce();
-    stepCounter(frameCounterA, +1);
-    stepCounter(frameCounterB, +1);
-    stepCounter(frameCounterC, -1);
+    stepCounter(showState.frameCounterA, +1);
+    stepCounter(showState.frameCounterB, +1);
+    stepCounter(showState.frameCounterC, -1);
 }
 
 void drawSegment9() {
@@ -111,14 +112,14 @@ void drawSegment9() {
     d.pictureQuad(textureQ, fixedInsetAlpha, insetQuad(0.1f), true);
     // The scenes and the tunnel are seen at 45 degrees; only the overlays above had the sweep.
     setPerspective(45.0f);
-    d.scene(sceneFlow, frameCounterA, 0, textureEye, 0.8f);
-    d.scene(sceneAtunne, frameCounterB, 1, texturePave, 0.5f);
-    d.mappedObject(sceneAmorp, frameCounterC, 0.5f);
+    d.scene(sceneFlow, showState.frameCounterA, 0, textureEye, 0.8f);
+    d.scene(sceneAtunne, showState.frameCounterB, 1, texturePave, 0.5f);
+    d.mappedObject(sceneAmorp, showState.frameCounterC, 0.5f);
     d.tunnel();
     oscillatorSteps();
-    stepCounter(frameCounterA, +1);
-    stepCounter(frameCounterB, +1);
-    stepCounter(frameCounterC, -1);
+    stepCounter(showState.frameCounterA, +1);
+    stepCounter(showState.frameCounterB, +1);
+    stepCounter(showState.frameCounterC, -1);
 }
 
 void drawSegment10() {
@@ -126,10 +127,10 @@ void drawSegment10() {
     animatedPerspectiveAndBackdrop();
     d.pictureQuad(textureQ, fixedInsetAlpha, insetQuad(0.1f), true);
     // Here the scenes zoom with the sweeping field of view; the counters stand still.
-    d.scene(sceneFlow, frameCounterA, 0, textureEye, 0.8f);
-    d.scene(sceneAtunne, frameCounterB, 0, texturePave, 0.5f);
-    d.scene(sceneAtunne, frameCounterB, 1, texturePave, 0.5f);
-    d.mappedObject(sceneAmorp, frameCounterC, 0.5f);
+    d.scene(sceneFlow, showState.frameCounterA, 0, textureEye, 0.8f);
+    d.scene(sceneAtunne, showState.frameCounterB, 0, texturePave, 0.5f);
+    d.scene(sceneAtunne, showState.frameCounterB, 1, texturePave, 0.5f);
+    d.mappedObject(sceneAmorp, showState.frameCounterC, 0.5f);
     setPerspective(45.0f);
     oscillatorSteps();
 }
@@ -144,13 +145,13 @@ void drawSegment11() {
         const float w = randomFraction() + 0.1f;
         d.pictureQuad(textureQ, 0.5f - 0.05f * w, insetQuad(w), true);
     }
-    d.scene(sceneFlow, frameCounterA, 0, textureEye, 0.8f);
-    d.scene(sceneAtunne, frameCounterA, 0, texturePave, 0.5f);
-    if (v >= 0.4f && v < 0.6f) d.scene(sceneAtunne, frameCounterA, 1, textureEye, 0.5f);
-    d.scene(sceneCubes, frameCounterA, 0, texturePave, 0.5f);
+    d.scene(sceneFlow, showState.frameCounterA, 0, textureEye, 0.8f);
+    d.scene(sceneAtunne, showState.frameCounterA, 0, texturePave, 0.5f);
+    if (v >= 0.4f && v < 0.6f) d.scene(sceneAtunne, showState.frameCounterA, 1, textureEye, 0.5f);
+    d.scene(sceneCubes, showState.frameCounterA, 0, texturePave, 0.5f);
     setPerspective(45.0f);
     oscillatorSteps();
-    stepCounter(frameCounterA, -1);
+    stepCounter(showState.frameCounterA, -1);
 }
 
 }  // namespace timeline

@@ -3,15 +3,14 @@
 // modelview matrix selected and unchanged.
 #include "demo/Overlays.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
+#include "demo/ShowState.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cmath>
 #include <cstring>
-
-float effectClock = -1.0f;
 
 namespace {
 
@@ -142,7 +141,7 @@ void drawScrolledPictureBright(uint32_t texture, float alpha, const Quad& quad, 
 
 void drawWobbleLayers(uint32_t texture, float alpha) {
     // Window size e swings between -0.4 and 2.0; f and g pan its corner on two sine waves.
-    const double c = effectClock;
+    const double c = showState.effectClock;
     const double e = 0.8 + 1.2 * std::sin(c * 0.8333333333333334);
     const double f = 0.5 * (1.0 - e) * std::cos(c * 0.37037037037037035);
     const double g = 0.5 * (1.0 - e) * std::sin(c * 0.5882352941176471);

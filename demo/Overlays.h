@@ -17,8 +17,6 @@ struct Quad {
 // The scroll axis: "x", "y", "z" or none (nullptr).
 using ScrollAxis = const char*;
 
-extern float effectClock;  // clock of the picture effects, initially -1.0
-
 // All five need a current GL context and leave the modelview matrix selected. Culling stays as
 // the caller has it, so a counter-clockwise quad does not show.
 

@@ -3,8 +3,9 @@
 #include "demo/Timeline.h"
 
 #include "anim/Animation.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "demo/TimelineSegments.h"
 #include "scene/Render.h"
 #include "scene/Scene.h"
@@ -14,13 +15,6 @@
 
 #include <cstdint>
 #include <limits>
-
-float flashLevel = 1.0f;
-float pulse = 0.0f;
-float pulseStep = 0.02f;
-float fieldOfView = 45.0f;
-float fieldOfViewStep = 1.02f;
-float spinAngle = 0.0f;
 
 namespace {
 
@@ -71,7 +65,7 @@ void setPerspective(float angleDegrees) {
 
 float pulseOffset(float uTerm, float pulseMinus) {
     float offset = uTerm;
-    offset += pulse - pulseMinus;
+    offset += showState.pulse - pulseMinus;
     offset += 0.3f;
     return offset;
 }
@@ -94,39 +88,39 @@ namespace {
 void reapply(const Animation& animation, Scene& scene) { timelineDrawers.applyAnimation(animation, scene); }
 
 void cue1(float t) {
-    frameCounterB = sceneAtunne.lastFrame;
-    frameCounterA = sceneAmorp.lastFrame;
+    showState.frameCounterB = sceneAtunne.lastFrame;
+    showState.frameCounterA = sceneAmorp.lastFrame;
     reapply(animationAtunne, sceneAtunne);
-    flashLevel = 1.0f;
+    showState.flashLevel = 1.0f;
     // Summed on every frame of the window, so pulse ends far above 1 at any usual frame rate.
-    pulse = pulse + t / 19.0f - 0.5f;
+    showState.pulse = showState.pulse + t / 19.0f - 0.5f;
 }
 
 void cue2(float) {
-    frameCounterC = sceneAmorp.lastFrame;
-    frameCounterA = sceneAtunne.lastFrame;
+    showState.frameCounterC = sceneAmorp.lastFrame;
+    showState.frameCounterA = sceneAtunne.lastFrame;
     reapply(animationAmorp, sceneAmorp);
     reapply(animationAtunne, sceneAtunne);
 }
 
 void cue3(float) {
-    frameCounterC = sceneAmorp.firstFrame;
-    frameCounterA = frameCounterB = sceneAtunne.lastFrame;
+    showState.frameCounterC = sceneAmorp.firstFrame;
+    showState.frameCounterA = showState.frameCounterB = sceneAtunne.lastFrame;
     reapply(animationAtunne, sceneAtunne);
     reapply(animationAmorp, sceneAmorp);
-    flashLevel = 1.0f;
+    showState.flashLevel = 1.0f;
 }
 
 void cue4(float) {
-    frameCounterC = sceneFlow.firstFrame;
+    showState.frameCounterC = sceneFlow.firstFrame;
     reapply(animationFlow, sceneFlow);
     setPerspective(25.0f);
 }
 
 void cue5(float) {
-    frameCounterA = sceneAmorp.lastFrame;
-    frameCounterB = sceneAtunne.lastFrame;
-    frameCounterC = sceneAmorp.firstFrame;
+    showState.frameCounterA = sceneAmorp.lastFrame;
+    showState.frameCounterB = sceneAtunne.lastFrame;
+    showState.frameCounterC = sceneAmorp.firstFrame;
     reapply(animationAmorp, sceneAmorp);
     reapply(animationAtunne, sceneAtunne);
     reapply(animationCubes, sceneCubes);
@@ -134,13 +128,13 @@ void cue5(float) {
 }
 
 void cue6(float) {
-    frameCounterA = sceneFlow.lastFrame;
-    frameCounterB = sceneAtunne.lastFrame;
-    frameCounterC = sceneAmorp.firstFrame;
+    showState.frameCounterA = sceneFlow.lastFrame;
+    showState.frameCounterB = sceneAtunne.lastFrame;
+    showState.frameCounterC = sceneAmorp.firstFrame;
     reapply(animationAtunne, sceneAtunne);
     reapply(animationAmorp, sceneAmorp);
     reapply(animationFlow, sceneFlow);
-    flashLevel = 1.0f;
+    showState.flashLevel = 1.0f;
 }
 
 void cue7(float) {
@@ -157,7 +151,7 @@ void cue8(float) {
 
 void cue9(float) {}
 
-void cue10(float) { frameCounterA = sceneAtunne.lastFrame; }
+void cue10(float) { showState.frameCounterA = sceneAtunne.lastFrame; }
 
 enum class Window {
     closed,  // from <= t <= to
@@ -199,7 +193,7 @@ void runCues(float t) {
     for (const Cue& cue : cues) {
         if (!holds(cue, t)) continue;
         cue.run(t);
-        timelineState = cue.state;
+        showState.timelineState = cue.state;
     }
 }
 
@@ -218,97 +212,97 @@ void randomFlashes() {
 }
 
 void flashFade() {
-    flashLevel = flashLevel - (pulseStep + 0.07f);
-    if (flashLevel < 0.0f) flashLevel = 0.0f;
+    showState.flashLevel = showState.flashLevel - (showState.pulseStep + 0.07f);
+    if (showState.flashLevel < 0.0f) showState.flashLevel = 0.0f;
 }
 
-float clockOffset() { return (effectClock - 10.5f) * 0.5f + 1.3f; }
+float clockOffset() { return (showState.effectClock - 10.5f) * 0.5f + 1.3f; }
 
 // [SECTION] Segments 1 to 7
 
 void drawSegment1() {
     const TimelineDrawers& d = timelineDrawers;
-    d.scene(sceneAmorp, frameCounterA, 0, textureCrap, 0.5f);
+    d.scene(sceneAmorp, showState.frameCounterA, 0, textureCrap, 0.5f);
     // The same scene again with the frame number mirrored about 60.
-    d.scene(sceneAmorp, offsetFrame(120, -static_cast<int64_t>(frameCounterA)), 0, textureCrap, 0.5f);
-    d.scene(sceneCubes, frameCounterB, 0, texturePave, 0.8f);
+    d.scene(sceneAmorp, offsetFrame(120, -static_cast<int64_t>(showState.frameCounterA)), 0, textureCrap, 0.5f);
+    d.scene(sceneCubes, showState.frameCounterB, 0, texturePave, 0.8f);
     d.maskedPicture(textureNaot2, textureK2Mask, 0.5f, fullScreenQuad, 0.0f, nullptr);
     d.scrolledPictureBright(textureK2, 1.0f, bandQuad, pulseOffset(0.5f * randomFraction(), 0.8f), "x");
-    stepCounter(frameCounterA, -1);
-    stepCounter(frameCounterB, -1);
+    stepCounter(showState.frameCounterA, -1);
+    stepCounter(showState.frameCounterB, -1);
 }
 
 void drawSegment2() {
     const TimelineDrawers& d = timelineDrawers;
-    d.mappedObject(sceneAmorp, frameCounterA, 0.5f);
-    d.scene(sceneAmorp, frameCounterA, 0, textureCrap, 0.5f);
-    d.scene(sceneAtunne, frameCounterB, 0, textureEye, pulse);
+    d.mappedObject(sceneAmorp, showState.frameCounterA, 0.5f);
+    d.scene(sceneAmorp, showState.frameCounterA, 0, textureCrap, 0.5f);
+    d.scene(sceneAtunne, showState.frameCounterB, 0, textureEye, showState.pulse);
     d.maskedPicture(textureNaot2, textureK2Mask, 1.0f, fullScreenQuad, 0.0f, nullptr);
     d.scrolledPictureBright(textureK2, 1.0f, bandQuad, pulseOffset(0.25f * randomFraction(), 0.8f), "x");
-    d.pictureQuad(textureWhitey, flashLevel, fullScreenQuad, false);
+    d.pictureQuad(textureWhitey, showState.flashLevel, fullScreenQuad, false);
     flashFade();
-    stepCounter(frameCounterA, -1);
-    stepCounter(frameCounterB, -1);
+    stepCounter(showState.frameCounterA, -1);
+    stepCounter(showState.frameCounterB, -1);
 }
 
 void drawSegment3() {
     const TimelineDrawers& d = timelineDrawers;
-    d.scene(sceneAtunne, frameCounterA, 1, textureEye, 0.9f);
-    d.scene(sceneAtunne, frameCounterB, 1, texturePave, 0.5f);
-    d.scene(sceneCubes, frameCounterA, 0, textureCrap, 0.5f);
+    d.scene(sceneAtunne, showState.frameCounterA, 1, textureEye, 0.9f);
+    d.scene(sceneAtunne, showState.frameCounterB, 1, texturePave, 0.5f);
+    d.scene(sceneCubes, showState.frameCounterA, 0, textureCrap, 0.5f);
     d.scrolledPictureDim(textureQ, 1.0f, longBandQuad, clockOffset(), "x");
     d.scrolledPictureDim(textureNaot2, 1.5f, longBandQuad, pulseOffset(randomFraction() / 6.0f, 0.5f), "x");
-    stepCounter(frameCounterA, -1);
-    stepCounter(frameCounterB, +1);
-    stepCounter(frameCounterC, -1);
+    stepCounter(showState.frameCounterA, -1);
+    stepCounter(showState.frameCounterB, +1);
+    stepCounter(showState.frameCounterC, -1);
 }
 
 void drawSegment4() {
     const TimelineDrawers& d = timelineDrawers;
-    d.mappedObject(sceneAmorp, frameCounterA, 0.5f);
-    d.scene(sceneAtunne, frameCounterA, 0, texturePave, 0.5f);
-    d.scene(sceneAtunne, frameCounterB, 1, textureEye, 0.5f);
-    d.mappedObject(sceneAmorp, frameCounterC, 0.5f);
-    d.pictureQuad(textureWhitey, flashLevel, fullScreenQuad, true);
+    d.mappedObject(sceneAmorp, showState.frameCounterA, 0.5f);
+    d.scene(sceneAtunne, showState.frameCounterA, 0, texturePave, 0.5f);
+    d.scene(sceneAtunne, showState.frameCounterB, 1, textureEye, 0.5f);
+    d.mappedObject(sceneAmorp, showState.frameCounterC, 0.5f);
+    d.pictureQuad(textureWhitey, showState.flashLevel, fullScreenQuad, true);
     flashFade();
-    stepCounter(frameCounterA, -1);
-    stepCounter(frameCounterB, -1);
-    stepCounter(frameCounterC, +1);
+    stepCounter(showState.frameCounterA, -1);
+    stepCounter(showState.frameCounterB, -1);
+    stepCounter(showState.frameCounterC, +1);
 }
 
 void drawSegment5() {
     const TimelineDrawers& d = timelineDrawers;
-    d.scene(sceneFlow, frameCounterC, 0, textureEye, 1.0f);
-    d.scene(sceneFlow, offsetFrame(frameCounterC, -20), 0, textureEye, 1.0f);
+    d.scene(sceneFlow, showState.frameCounterC, 0, textureEye, 1.0f);
+    d.scene(sceneFlow, offsetFrame(showState.frameCounterC, -20), 0, textureEye, 1.0f);
     d.scrolledPictureBright(textureK2, 1.0f, bandQuad, pulseOffset(randomFraction() / 6.0f, 0.8f), "x");
-    stepCounter(frameCounterC, +1);
+    stepCounter(showState.frameCounterC, +1);
 }
 
 void drawSegment6() {
     const TimelineDrawers& d = timelineDrawers;
-    d.scene(sceneAtunne, frameCounterB, 1, texturePave, 0.5f);
-    d.scene(sceneAmorp, frameCounterA, 0, textureCrap, 0.5f);
-    d.scene(sceneCubes, frameCounterB, 0, textureEye, 0.5f);
-    d.mappedObject(sceneAmorp, frameCounterC, 0.5f);
+    d.scene(sceneAtunne, showState.frameCounterB, 1, texturePave, 0.5f);
+    d.scene(sceneAmorp, showState.frameCounterA, 0, textureCrap, 0.5f);
+    d.scene(sceneCubes, showState.frameCounterB, 0, textureEye, 0.5f);
+    d.mappedObject(sceneAmorp, showState.frameCounterC, 0.5f);
     d.scrolledPictureDim(textureQ, 1.0f, longBandQuad, clockOffset(), "x");
     d.scrolledPictureDim(textureQ, 1.5f, longBandQuad, pulseOffset(randomFraction() / 6.0f, 0.5f), "x");
-    stepCounter(frameCounterA, -1);
-    stepCounter(frameCounterB, -1);
-    stepCounter(frameCounterC, +1);
+    stepCounter(showState.frameCounterA, -1);
+    stepCounter(showState.frameCounterB, -1);
+    stepCounter(showState.frameCounterC, +1);
 }
 
 void drawSegment7() {
     const TimelineDrawers& d = timelineDrawers;
-    d.mappedObject(sceneAmorp, frameCounterB, 0.5f);
-    d.scene(sceneFlow, frameCounterA, 0, textureEye, 0.8f);
-    d.scene(sceneAtunne, frameCounterB, 0, texturePave, 0.5f);
-    d.scene(sceneAtunne, frameCounterB, 1, texturePave, 0.5f);
-    d.mappedObject(sceneAmorp, frameCounterC, 0.5f);
-    d.pictureQuad(textureWhitey, flashLevel, fullScreenQuad, false);
+    d.mappedObject(sceneAmorp, showState.frameCounterB, 0.5f);
+    d.scene(sceneFlow, showState.frameCounterA, 0, textureEye, 0.8f);
+    d.scene(sceneAtunne, showState.frameCounterB, 0, texturePave, 0.5f);
+    d.scene(sceneAtunne, showState.frameCounterB, 1, texturePave, 0.5f);
+    d.mappedObject(sceneAmorp, showState.frameCounterC, 0.5f);
+    d.pictureQuad(textureWhitey, showState.flashLevel, fullScreenQuad, false);
     flashFade();
-    stepCounter(frameCounterA, -1);
-    stepCounter(frameCounterB, -1);
-    stepCounter(frameCounterC, +1);
+    stepCounter(showState.frameCounterA, -1);
+    stepCounter(showState.frameCounterB, -1);
+    stepCounter(showState.frameCounterC, +1);
 }
 
 void drawSegment(int32_t segment, float t) {
@@ -333,7 +327,7 @@ void drawSegment(int32_t segment, float t) {
 // [SECTION] The frame procedure
 
 int drawTimelineFrame() {
-    const float t = demoTime;
+    const float t = showState.demoTime;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
@@ -345,29 +339,18 @@ int drawTimelineFrame() {
 
     runCues(t);
     randomFlashes();
-    drawSegment(timelineState, t);
+    drawSegment(showState.timelineState, t);
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
 
-    effectClock += 0.01f;
+    showState.effectClock += 0.01f;
     return 1;
 }
 
 int32_t cuedSegment(float t) {
-    int32_t segment = timelineState;
+    int32_t segment = showState.timelineState;
     for (const Cue& cue : cues)
         if (holds(cue, t)) segment = cue.state;
     return segment;
-}
-
-void resetTimelineGlobals() {
-    flashLevel = 1.0f;
-    pulse = 0.0f;
-    pulseStep = 0.02f;
-    fieldOfView = 45.0f;
-    fieldOfViewStep = 1.02f;
-    spinAngle = 0.0f;
-    effectClock = -1.0f;
-    frameCounterC = 120;
 }

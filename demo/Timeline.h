@@ -9,13 +9,6 @@
 class Scene;
 class Animation;
 
-extern float flashLevel;       // opacity of the whitey flash, initially 1.0
-extern float pulse;            // scroll offsets and one scene's opacity, initially 0.0
-extern float pulseStep;        // initially 0.02
-extern float fieldOfView;      // degrees, initially 45.0
-extern float fieldOfViewStep;  // initially 1.02
-extern float spinAngle;        // tunnel rotation in degrees, initially 0.0
-
 // Draws one frame into the back buffer; returns 1 on every call. Reads demoTime once, runs the
 // cues, the random flashes and the body of segment timelineState, and advances effectClock.
 // Leaves the modelview matrix selected, as it found it, and the depth test off.
@@ -24,9 +17,6 @@ int drawTimelineFrame();
 // The segment (timelineState) that the next frame draws when its demoTime is `t`: the state
 // the cues leave, which is the current one when no cue's window holds t. Changes nothing.
 int32_t cuedSegment(float t);
-
-// Puts the timeline's variables (and effectClock, frameCounterC) back to their start values.
-void resetTimelineGlobals();
 
 // The operations the timeline draws and re-applies animations through. They point at the
 // renderers, the overlays, the tunnel and Animation::applyTo; a test or the capture tool may

@@ -2,7 +2,7 @@
 // into packed RGB rows, then uploaded into a fixed GL texture number.
 #include "gfx/Picture.h"
 
-#include "app/DataFile.h"
+#include "base/DataFile.h"
 
 #include <GL/gl.h>
 

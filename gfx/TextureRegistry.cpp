@@ -2,7 +2,7 @@
 // the first free slot and are uploaded at once under the slot's index as GL texture name.
 #include "gfx/TextureRegistry.h"
 
-#include "app/DataFile.h"
+#include "base/DataFile.h"
 
 #include <GL/gl.h>
 

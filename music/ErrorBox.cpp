@@ -1,8 +1,8 @@
 // The error box for fatal start-up errors (sound and asset loading).
 #include "music/Music.h"
 
-#include "app/Platform.h"
-#include "app/Shell.h"
+#include "base/Globals.h"
+#include "base/Platform.h"
 
 #include <cstdio>
 

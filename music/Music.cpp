@@ -1,7 +1,7 @@
 // Soundtrack playback over the sound layer, and the error texts of its codes.
 #include "music/Music.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "music/SoundLayer.h"
 
 #include <cstdlib>

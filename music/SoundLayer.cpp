@@ -3,8 +3,8 @@
 // each pull, so a stream taken off its channel is never touched by the audio thread again.
 #include "music/SoundLayer.h"
 
-#include "app/DataFile.h"
-#include "app/Platform.h"
+#include "base/DataFile.h"
+#include "base/Platform.h"
 #include "music/Mp3Stream.h"
 
 #include <cerrno>

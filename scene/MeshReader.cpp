@@ -4,7 +4,7 @@
 // that stops part-way leaves a scene that is still destroyed cleanly. Input outside the format
 // (a file that ends early, a name over its limit, an index outside its list) stops the load
 // with status 2 and a perror-style line; nothing is read or written out of bounds.
-#include "app/DataFile.h"
+#include "base/DataFile.h"
 #include "gfx/TextureRegistry.h"
 #include "scene/BinaryReader.h"
 #include "scene/Scene.h"

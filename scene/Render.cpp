@@ -4,7 +4,7 @@
 // every point and normal is handed over as (x, z, -y), a rotation rather than a mirror.
 #include "scene/Render.h"
 
-#include "anim/Keys.h"
+#include "scene/Keys.h"
 #include "scene/Scene.h"
 
 #include <GL/gl.h>

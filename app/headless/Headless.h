@@ -1,11 +1,11 @@
 // Control of the headless backend, for tests and the offline tools: feed the message queue,
 // script the start-up dialog and the display, make any platform step fail, and read back what
 // the backend was asked to do (message boxes, calls, the presented frame).
-// The backend itself implements app/Platform.h without a display: windows are records, the GL
+// The backend itself implements base/Platform.h without a display: windows are records, the GL
 // context is OSMesa rendering into the window's client-sized buffer.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cstdint>
 #include <functional>

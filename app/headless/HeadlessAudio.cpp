@@ -2,7 +2,7 @@
 // own at real-time pace.
 #include "app/headless/HeadlessAudio.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <atomic>
 #include <chrono>

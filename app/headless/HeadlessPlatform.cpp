@@ -4,7 +4,8 @@
 // start-up dialog follows a script. Everything succeeds unless a test asks a call to fail.
 #include "app/headless/Headless.h"
 
-#include "app/MessageQueue.h"
+#include "base/DialogIds.h"
+#include "app/emulation/Emulation.h"
 
 #include <GL/gl.h>
 #include <GL/osmesa.h>
@@ -17,19 +18,10 @@
 
 namespace {
 
-struct Window {
-    std::string className;
-    platform::WindowProc proc = nullptr;
-    platform::WindowStyle style = platform::WindowStyle::Overlapped;
-    platform::Rect outer{0, 0, 0, 0};
-    int clientWidth = 0, clientHeight = 0;
-    bool visible = false;
-};
-
-struct DeviceContext {
-    Window* window = nullptr;
-    int format = 0;
-};
+using emulation::DeviceContext;
+using emulation::Window;
+using emulation::fails;
+using emulation::note;
 
 struct GLContext {
     OSMesaContext context = nullptr;
@@ -39,7 +31,8 @@ struct GLContext {
 
 // The controls of dialog resource 101 that hold a state.
 struct Dialog {
-    std::map<int, bool> checked{{1010, false}, {1011, false}, {1000, false}, {1001, false}, {1003, false}};
+    std::map<int, bool> checked{{IDC_WINDOWED_MODE, false}, {IDC_NO_SOUND, false}, {IDC_640X480, false},
+                                 {IDC_800X600, false}, {IDC_1024X768, false}};
     bool ended = false;
     intptr_t result = 0;
 };
@@ -50,21 +43,13 @@ struct State {
     std::set<std::pair<int, int>> modes;
     bool modeChanged = false;
     bool cursorShown = true;
-    std::set<std::string> failing;
-    std::vector<std::string> calls;
     std::vector<headless::MessageBoxRecord> boxes;
 
-    std::map<std::string, platform::WindowProc> classes;
-    std::vector<std::unique_ptr<Window>> windows;  // destroyed ones stay until reset
-    std::set<Window*> liveWindows;
-    std::set<DeviceContext*> deviceContexts;
     std::set<GLContext*> glContexts;
     GLContext* current = nullptr;
     std::vector<uint8_t> presented;
 
-    platform::MessageQueue queue;
     std::function<void()> peekHook, swapHook;
-    platform::Result defResult = 0;
 
     bool dialogFails = false;
     std::vector<headless::DialogAction> dialogScript;
@@ -77,14 +62,6 @@ struct State {
 State& state() {
     static State s;
     return s;
-}
-
-bool fails(const char* name) { return state().failing.count(name) != 0; }
-void logCall(const std::string& line) { state().calls.push_back(line); }
-
-Window* liveWindow(platform::Handle handle) {
-    Window* w = static_cast<Window*>(handle);
-    return state().liveWindows.count(w) ? w : nullptr;
 }
 
 void destroyContext(GLContext* gl) {
@@ -107,8 +84,8 @@ namespace headless {
 void reset() {
     State& s = state();
     for (GLContext* gl : std::set<GLContext*>(s.glContexts)) destroyContext(gl);
-    for (DeviceContext* dc : s.deviceContexts) delete dc;
     s = State();
+    emulation::reset();
 }
 
 void setDisplay(int width, int height, std::vector<std::pair<int, int>> extraModes) {
@@ -120,19 +97,18 @@ void setDisplay(int width, int height, std::vector<std::pair<int, int>> extraMod
 
 bool displayModeChanged() { return state().modeChanged; }
 bool cursorVisible() { return state().cursorShown; }
-void failCall(const std::string& name) { state().failing.insert(name); }
-const std::vector<std::string>& calls() { return state().calls; }
+void failCall(const std::string& name) { emulation::failCall(name); }
+const std::vector<std::string>& calls() { return emulation::calls(); }
 const std::vector<MessageBoxRecord>& messageBoxes() { return state().boxes; }
 
 void postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::Handle window) {
-    State& s = state();
-    if (!window && !s.windows.empty()) window = s.windows.back().get();
-    s.queue.post(platform::Message{window, message, wParam, lParam});
+    if (!window) window = emulation::newestWindow();
+    emulation::messageQueue().post(platform::Message{window, message, wParam, lParam});
 }
 
 void onPeek(std::function<void()> hook) { state().peekHook = std::move(hook); }
 void onSwap(std::function<void()> hook) { state().swapHook = std::move(hook); }
-void setDefWindowProcResult(platform::Result result) { state().defResult = result; }
+void setDefWindowProcResult(platform::Result result) { emulation::setDefaultResult(result); }
 
 void scriptDialog(std::vector<DialogAction> actions) {
     state().dialogFails = false;
@@ -152,21 +128,18 @@ void setClock(int64_t counter, int64_t frequency) {
 }
 
 void clientSize(platform::Handle window, int* width, int* height) {
-    const Window* w = static_cast<Window*>(window);
-    bool known = false;
-    for (const auto& owned : state().windows) known = known || owned.get() == w;
-    *width = known ? w->clientWidth : 0;
-    *height = known ? w->clientHeight : 0;
+    const Window* w = emulation::knownWindow(window);
+    *width = w ? w->clientWidth : 0;
+    *height = w ? w->clientHeight : 0;
 }
 
 platform::Rect windowRect(platform::Handle window) {
-    for (const auto& owned : state().windows)
-        if (owned.get() == window) return owned->outer;
-    return platform::Rect{0, 0, 0, 0};
+    const Window* w = emulation::knownWindow(window);
+    return w ? w->outer : platform::Rect{0, 0, 0, 0};
 }
 
 bool windowVisible(platform::Handle window) {
-    const Window* w = liveWindow(window);
+    const Window* w = emulation::liveWindow(window);
     return w && w->visible;
 }
 
@@ -174,35 +147,37 @@ const std::vector<uint8_t>& presentedFrame() { return state().presented; }
 
 }  // namespace headless
 
-// [SECTION] Platform layer
+// [SECTION] The emulation's native side: records only
+
+namespace emulation::native {
+
+bool recordsCalls() { return true; }
+bool openWindow(Window&, const char*) { return true; }
+void closeWindow(Window&) {}
+void showWindow(Window&) {}
+void raiseWindow(Window&) {}
+void focusWindow(Window&) {}
+bool applyPixelFormat(DeviceContext&, const platform::PixelFormatRequest&) { return true; }
+void pumpEvents() {
+    if (state().peekHook) state().peekHook();
+}
+void allowScreenSaver(Window*) {}
+void refuseScreenSaver(Window*) {}
+
+int showMessageBox(platform::Handle owner, const char* text, const char* caption, uint32_t flags) {
+    state().boxes.push_back(headless::MessageBoxRecord{owner, text, caption, flags});
+    return platform::IDOK;
+}
+
+}  // namespace emulation::native
+
+// [SECTION] Platform layer: display, GL context, dialog, clock
 
 namespace platform {
 
-Handle moduleHandle() {
-    static char module;
-    return &module;
-}
-
-bool registerWindowClass(const char* className, WindowProc proc) {
-    State& s = state();
-    logCall(std::string("registerWindowClass ") + className);
-    if (fails("registerWindowClass") || s.classes.count(className)) return false;
-    s.classes[className] = proc;
-    return true;
-}
-
-bool unregisterWindowClass(const char* className) {
-    State& s = state();
-    logCall(std::string("unregisterWindowClass ") + className);
-    if (fails("unregisterWindowClass")) return false;
-    for (Window* w : s.liveWindows)
-        if (w->className == className) return false;  // as Win32: not while a window uses it
-    return s.classes.erase(className) != 0;
-}
-
 bool changeDisplayMode(int width, int height, int colorBits) {
     State& s = state();
-    logCall("changeDisplayMode " + std::to_string(width) + "x" + std::to_string(height) + "x" +
+    note("changeDisplayMode " + std::to_string(width) + "x" + std::to_string(height) + "x" +
             std::to_string(colorBits));
     const bool desktop = width == s.desktopWidth && height == s.desktopHeight;
     if (fails("changeDisplayMode") || (!desktop && !s.modes.count({width, height}))) return false;
@@ -214,14 +189,14 @@ bool changeDisplayMode(int width, int height, int colorBits) {
 
 void restoreDisplayMode() {
     State& s = state();
-    logCall("restoreDisplayMode");
+    note("restoreDisplayMode");
     s.screenWidth = s.desktopWidth;
     s.screenHeight = s.desktopHeight;
     s.modeChanged = false;
 }
 
 void showCursor(bool show) {
-    logCall(show ? "showCursor 1" : "showCursor 0");
+    note(show ? "showCursor 1" : "showCursor 0");
     state().cursorShown = show;
 }
 
@@ -236,86 +211,11 @@ Rect adjustWindowRect(Rect client, WindowStyle style) {
                 client.right + headless::frameRight, client.bottom + headless::frameBottom};
 }
 
-Handle createWindow(const char* className, const char* title, WindowStyle style, int x, int y,
-                    int outerWidth, int outerHeight) {
-    State& s = state();
-    const bool popup = style == WindowStyle::Popup;
-    logCall(std::string("createWindow ") + (popup ? "popup " : "overlapped ") + std::to_string(x) + "," +
-            std::to_string(y) + " " + std::to_string(outerWidth) + "x" + std::to_string(outerHeight) +
-            " \"" + title + "\"");
-    auto found = s.classes.find(className);
-    if (fails("createWindow") || found == s.classes.end()) return nullptr;
-    auto w = std::make_unique<Window>();
-    w->className = className;
-    w->proc = found->second;
-    w->style = style;
-    w->outer = Rect{x, y, x + outerWidth, y + outerHeight};
-    w->clientWidth = popup ? outerWidth : outerWidth - headless::frameLeft - headless::frameRight;
-    w->clientHeight = popup ? outerHeight : outerHeight - headless::frameTop - headless::frameBottom;
-    Window* raw = w.get();
-    s.windows.push_back(std::move(w));
-    s.liveWindows.insert(raw);
-    return raw;
-}
-
-bool destroyWindow(Handle window) {
-    State& s = state();
-    logCall("destroyWindow");
-    Window* w = liveWindow(window);
-    if (fails("destroyWindow") || !w) return false;
-    s.liveWindows.erase(w);
-    s.queue.dropWindow(w);
-    return true;
-}
-
-void showWindow(Handle window) {
-    logCall("showWindow");
-    if (Window* w = liveWindow(window)) w->visible = true;
-}
-
-void setForegroundWindow(Handle) { logCall("setForegroundWindow"); }
-void setFocus(Handle) { logCall("setFocus"); }
-
-Handle getDC(Handle window) {
-    State& s = state();
-    logCall("getDC");
-    Window* w = liveWindow(window);
-    if (fails("getDC") || !w) return nullptr;
-    DeviceContext* dc = new DeviceContext{w, 0};
-    s.deviceContexts.insert(dc);
-    return dc;
-}
-
-bool releaseDC(Handle, Handle deviceContext) {
-    State& s = state();
-    logCall("releaseDC");
-    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
-    if (fails("releaseDC") || !s.deviceContexts.count(dc)) return false;
-    s.deviceContexts.erase(dc);
-    delete dc;
-    return true;
-}
-
-int choosePixelFormat(Handle deviceContext, const PixelFormatRequest& request) {
-    logCall("choosePixelFormat " + std::to_string(request.colorBits) + " " + std::to_string(request.depthBits));
-    if (fails("choosePixelFormat") || !state().deviceContexts.count(static_cast<DeviceContext*>(deviceContext)))
-        return 0;
-    return 1;  // the one format: RGBA, double-buffered, 16-bit depth
-}
-
-bool setPixelFormat(Handle deviceContext, int format, const PixelFormatRequest&) {
-    logCall("setPixelFormat " + std::to_string(format));
-    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
-    if (fails("setPixelFormat") || !state().deviceContexts.count(dc) || format != 1) return false;
-    dc->format = format;
-    return true;
-}
-
 Handle createGLContext(Handle deviceContext) {
     State& s = state();
-    logCall("createGLContext");
-    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
-    if (fails("createGLContext") || !s.deviceContexts.count(dc) || dc->format == 0) return nullptr;
+    note("createGLContext");
+    DeviceContext* dc = emulation::liveDeviceContext(deviceContext);
+    if (fails("createGLContext") || !dc || dc->format == 0) return nullptr;
     OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
     if (!context) return nullptr;
     GLContext* gl = new GLContext;
@@ -327,16 +227,16 @@ Handle createGLContext(Handle deviceContext) {
 bool makeCurrent(Handle deviceContext, Handle glContext) {
     State& s = state();
     if (!deviceContext && !glContext) {
-        logCall("releaseCurrent");
+        note("releaseCurrent");
         if (fails("releaseCurrent")) return false;
         if (s.current) OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
         s.current = nullptr;
         return true;
     }
-    logCall("makeCurrent");
-    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
+    note("makeCurrent");
+    DeviceContext* dc = emulation::liveDeviceContext(deviceContext);
     GLContext* gl = static_cast<GLContext*>(glContext);
-    if (fails("makeCurrent") || !s.deviceContexts.count(dc) || !s.glContexts.count(gl)) return false;
+    if (fails("makeCurrent") || !dc || !s.glContexts.count(gl)) return false;
     const int width = dc->window->clientWidth > 0 ? dc->window->clientWidth : 1;
     const int height = dc->window->clientHeight > 0 ? dc->window->clientHeight : 1;
     gl->backBuffer.assign(static_cast<size_t>(width) * height * 4, 0);
@@ -350,7 +250,7 @@ bool makeCurrent(Handle deviceContext, Handle glContext) {
 
 bool deleteGLContext(Handle glContext) {
     State& s = state();
-    logCall("deleteGLContext");
+    note("deleteGLContext");
     GLContext* gl = static_cast<GLContext*>(glContext);
     if (fails("deleteGLContext") || !s.glContexts.count(gl)) return false;
     destroyContext(gl);
@@ -359,47 +259,14 @@ bool deleteGLContext(Handle glContext) {
 
 bool swapBuffers(Handle deviceContext) {
     State& s = state();
-    logCall("swapBuffers");
-    if (!s.deviceContexts.count(static_cast<DeviceContext*>(deviceContext))) return false;
+    note("swapBuffers");
+    if (!emulation::liveDeviceContext(deviceContext)) return false;
     if (s.current) {
         glFinish();
         s.presented = s.current->backBuffer;
     }
     if (s.swapHook) s.swapHook();
     return true;
-}
-
-bool peekMessage(Message* message) {
-    State& s = state();
-    if (s.peekHook) s.peekHook();
-    return s.queue.take(message);
-}
-
-void translateMessage(const Message&) {}
-
-Result dispatchMessage(const Message& message) {
-    Window* w = liveWindow(message.window);
-    if (!w || !w->proc) return 0;
-    return w->proc(message.window, message.message, message.wParam, message.lParam);
-}
-
-Result defWindowProc(Handle, uint32_t message, uintptr_t wParam, intptr_t) {
-    logCall("defWindowProc " + std::to_string(message) + " " + std::to_string(wParam));
-    return state().defResult;
-}
-
-void postQuitMessage(int exitCode) {
-    logCall("postQuitMessage " + std::to_string(exitCode));
-    state().queue.postQuit(exitCode);
-}
-
-int messageBox(Handle owner, const char* text, const char* caption, uint32_t flags) {
-    std::string line = text;
-    while (!line.empty() && line.back() == '\n') line.pop_back();
-    std::fprintf(stderr, "%s: %s\n", caption, line.c_str());
-    logCall(std::string("messageBox ") + caption + ": " + text);
-    state().boxes.push_back(headless::MessageBoxRecord{owner, text, caption, flags});
-    return IDOK;
 }
 
 // [SECTION] Start-up dialog
@@ -415,8 +282,8 @@ intptr_t dialogBox(int, DialogProc proc) {
         if (dialog.ended) break;
         switch (action.kind) {
         case headless::DialogAction::Click:
-            if (action.id == 1000 || action.id == 1001 || action.id == 1003) {
-                for (int radio : {1000, 1001, 1003}) dialog.checked[radio] = radio == action.id;
+            if (action.id == IDC_640X480 || action.id == IDC_800X600 || action.id == IDC_1024X768) {
+                for (int radio : {IDC_640X480, IDC_800X600, IDC_1024X768}) dialog.checked[radio] = radio == action.id;
             } else if (dialog.checked.count(action.id)) {
                 dialog.checked[action.id] = !dialog.checked[action.id];
             }

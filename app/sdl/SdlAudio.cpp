@@ -2,7 +2,7 @@
 // through the pull function. SDL converts when the hardware's format differs from the one
 // asked for; in the browser it plays through a Web Audio context, created only when the device
 // opens, so a show without sound never creates one.
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <SDL.h>
 

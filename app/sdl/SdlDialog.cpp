@@ -5,9 +5,10 @@
 // control id for every push button, box and radio button the viewer clicks (also through a
 // mnemonic: "&" becomes GTK's "_"), IDCANCEL for Escape and WM_CLOSE when the window manager
 // closes it. It has no close box. "&BeginDemo" is the default button, so Enter presses it.
-#include "app/DataFile.h"
-#include "app/MessageEcho.h"
-#include "app/Platform.h"
+#include "base/DataFile.h"
+#include "base/DialogIds.h"
+#include "base/Platform.h"
+#include "app/emulation/Emulation.h"
 
 #include <gtk/gtk.h>
 
@@ -77,13 +78,13 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data) {
 // The control a mnemonic letter belongs to, 0 for none.
 int mnemonicControl(guint keyval) {
     switch (gdk_keyval_to_lower(keyval)) {
-    case GDK_KEY_b: return 1;
-    case GDK_KEY_a: return 1007;
-    case GDK_KEY_w: return 1010;
-    case GDK_KEY_n: return 1011;
-    case GDK_KEY_6: return 1000;
-    case GDK_KEY_8: return 1001;
-    case GDK_KEY_1: return 1003;
+    case GDK_KEY_b: return IDC_BEGIN_DEMO;
+    case GDK_KEY_a: return IDC_ABORT_MISSION;
+    case GDK_KEY_w: return IDC_WINDOWED_MODE;
+    case GDK_KEY_n: return IDC_NO_SOUND;
+    case GDK_KEY_6: return IDC_640X480;
+    case GDK_KEY_8: return IDC_800X600;
+    case GDK_KEY_1: return IDC_1024X768;
     default: return 0;
     }
 }
@@ -162,7 +163,8 @@ intptr_t dialogBox(int, DialogProc proc) {
     // The picture control takes the size of its bitmap, as a Win32 bitmap static does.
     gtk_fixed_put(GTK_FIXED(fixed), picture(), dluX(14), dluY(14));
 
-    ControlRef refs[] = {{&d, 1}, {&d, 1007}, {&d, 1010}, {&d, 1011}, {&d, 1000}, {&d, 1001}, {&d, 1003}};
+    ControlRef refs[] = {{&d, IDC_BEGIN_DEMO}, {&d, IDC_ABORT_MISSION}, {&d, IDC_WINDOWED_MODE}, {&d, IDC_NO_SOUND},
+                         {&d, IDC_640X480},    {&d, IDC_800X600},       {&d, IDC_1024X768}};
     GtkWidget* begin = gtk_button_new_with_mnemonic("_BeginDemo");
     GtkWidget* abort = gtk_button_new_with_mnemonic("_AbortMission");
     GtkWidget* windowed = gtk_check_button_new_with_mnemonic("_Windowed Mode");
@@ -177,8 +179,8 @@ intptr_t dialogBox(int, DialogProc proc) {
     place(fixed, r640, 207, 59, 43, 10);
     place(fixed, r800, 207, 77, 43, 10);
     place(fixed, r1024, 208, 95, 47, 10);
-    d.controls = {{1, begin}, {1007, abort}, {1010, windowed}, {1011, noSound},
-                  {1000, r640}, {1001, r800}, {1003, r1024}};
+    d.controls = {{IDC_BEGIN_DEMO, begin}, {IDC_ABORT_MISSION, abort}, {IDC_WINDOWED_MODE, windowed},
+                  {IDC_NO_SOUND, noSound}, {IDC_640X480, r640}, {IDC_800X600, r800}, {IDC_1024X768, r1024}};
 
     g_signal_connect(begin, "clicked", G_CALLBACK(onClicked), &refs[0]);
     g_signal_connect(abort, "clicked", G_CALLBACK(onClicked), &refs[1]);
@@ -237,11 +239,13 @@ void endDialog(Handle dialog, intptr_t result) {
     gdk_display_flush(gdk_display_get_default());
 }
 
-int messageBox(Handle, const char* text, const char* caption, uint32_t flags) {
-    // The text goes to standard error first, so a run without a display still tells why.
-    echoMessageBox(caption, text);
+}  // namespace platform
+
+// The box itself, after the shared emulation has written its standard-error copy.
+int emulation::native::showMessageBox(platform::Handle, const char* text, const char* caption, uint32_t flags) {
+    using namespace platform;
     if (!gtkReady()) return IDOK;
-    std::string line = text ? text : "";
+    std::string line = text;
     while (!line.empty() && line.back() == '\n') line.pop_back();
 
     GtkMessageType type = GTK_MESSAGE_OTHER;
@@ -252,7 +256,7 @@ int messageBox(Handle, const char* text, const char* caption, uint32_t flags) {
     default: break;
     }
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", line.c_str());
-    gtk_window_set_title(GTK_WINDOW(box), caption ? caption : "");
+    gtk_window_set_title(GTK_WINDOW(box), caption);
     gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
     gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
     gtk_dialog_run(GTK_DIALOG(box));
@@ -261,5 +265,3 @@ int messageBox(Handle, const char* text, const char* caption, uint32_t flags) {
     gdk_display_flush(gdk_display_get_default());
     return IDOK;
 }
-
-}  // namespace platform

@@ -1,9 +1,9 @@
-// SDL2 backend of the platform layer: window class and windows, display mode, GL context,
-// the message queue (SDL events turned into the window messages the shell handles, one per
-// take), the clock and the cursor. The start-up dialog and the message boxes are GTK 3
-// (SdlDialog.cpp); audio output is SdlAudio.cpp.
-#include "app/MessageQueue.h"
-#include "app/Platform.h"
+// SDL2 backend of the platform layer, over the shared emulation (app/emulation): SDL windows,
+// display mode, GL context, SDL events turned into the window messages the shell handles (one
+// per take), the screen saver, the clock and the cursor. The start-up dialog and the message
+// boxes are GTK 3 (SdlDialog.cpp); audio output is SdlAudio.cpp.
+#include "base/Platform.h"
+#include "app/emulation/Emulation.h"
 #include "app/sdl/SdlBackend.h"
 #include "app/sdl/SdlScreenSaver.h"
 
@@ -11,38 +11,20 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <set>
-#include <string>
+#include <vector>
 
 namespace {
 
-struct Window {
-    SDL_Window* sdl = nullptr;
-    platform::WindowProc proc = nullptr;
-    std::string className;
-    bool popup = false;
-    int outerX = 0, outerY = 0;  // where the frame's top-left corner belongs
-    bool minimized = false;
-};
+using emulation::DeviceContext;
+using emulation::Window;
 
-struct DeviceContext {
-    Window* window = nullptr;
-    int format = 0;
-};
+SDL_Window* sdlWindow(const Window* w) { return static_cast<SDL_Window*>(w->native); }
+bool isPopup(const Window& w) { return w.style == platform::WindowStyle::Popup; }
 
 struct State {
     bool videoReady = false;
-    std::map<std::string, platform::WindowProc> classes;
-    std::set<Window*> windows;
-    std::set<DeviceContext*> deviceContexts;
-
     bool fullscreenMode = false;  // a full-screen mode is chosen (changeDisplayMode succeeded)
     SDL_DisplayMode mode{};
-
-    platform::MessageQueue queue;
-
-    bool defaultHandled = false;  // defWindowProc ran during the current dispatch
 };
 
 State& state() {
@@ -68,18 +50,16 @@ bool videoReady() {
     return true;
 }
 
-Window* liveWindow(platform::Handle handle) {
-    Window* w = static_cast<Window*>(handle);
-    return state().windows.count(w) ? w : nullptr;
-}
-
 Window* windowOf(uint32_t sdlId) {
-    for (Window* w : state().windows)
-        if (SDL_GetWindowID(w->sdl) == sdlId) return w;
+    for (Window* w : emulation::liveWindows())
+        if (SDL_GetWindowID(sdlWindow(w)) == sdlId) return w;
     return nullptr;
 }
 
-Window* mainWindow() { return state().windows.empty() ? nullptr : *state().windows.begin(); }
+Window* mainWindow() {
+    const std::vector<Window*>& live = emulation::liveWindows();
+    return live.empty() ? nullptr : live.front();
+}
 
 uintptr_t makeWord(uint32_t low, uint32_t high) { return (low & 0xffffu) | ((high & 0xffffu) << 16); }
 
@@ -139,7 +119,7 @@ uintptr_t virtualKey(const SDL_Keysym& key) {
 }
 
 void push(Window* w, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0) {
-    state().queue.post(platform::Message{w, message, wParam, lParam});
+    emulation::messageQueue().post(platform::Message{w, message, wParam, lParam});
 }
 
 // One SDL event becomes the messages a Win32 window would receive for it.
@@ -182,14 +162,11 @@ void translateEvent(const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             push(w, WM_ACTIVATE, makeWord(1, w->minimized ? 1 : 0));
-            // Windows asks the foreground window before the screen saver starts or the
-            // monitor powers down; ask the window procedure once per activation.
-            push(w, WM_SYSCOMMAND, SC_SCREENSAVE);
-            push(w, WM_SYSCOMMAND, SC_MONITORPOWER, 2);
+            emulation::askPowerRequests(*w);  // once per activation
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             push(w, WM_ACTIVATE, makeWord(0, w->minimized ? 1 : 0));
-            allowScreenSaver(w->sdl);  // only the foreground window is asked
+            allowScreenSaver(sdlWindow(w));  // only the foreground window is asked
             break;
         case SDL_WINDOWEVENT_CLOSE:
             push(w, WM_CLOSE);
@@ -217,27 +194,6 @@ void sdlBackendShutdown() {
 }
 
 namespace platform {
-
-// [SECTION] Module and window class
-
-Handle moduleHandle() {
-    static char module;
-    return &module;
-}
-
-bool registerWindowClass(const char* className, WindowProc proc) {
-    State& s = state();
-    if (!className || !proc || s.classes.count(className)) return false;
-    s.classes[className] = proc;
-    return true;
-}
-
-bool unregisterWindowClass(const char* className) {
-    State& s = state();
-    for (Window* w : s.windows)
-        if (w->className == className) return false;
-    return s.classes.erase(className) != 0;
-}
 
 // [SECTION] Display mode
 
@@ -270,8 +226,9 @@ bool changeDisplayMode(int width, int height, int) {
 void restoreDisplayMode() {
     State& s = state();
     // Leaving full screen puts the desktop mode back.
-    for (Window* w : s.windows)
-        if (w->popup && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_FULLSCREEN)) SDL_SetWindowFullscreen(w->sdl, 0);
+    for (Window* w : emulation::liveWindows())
+        if (isPopup(*w) && (SDL_GetWindowFlags(sdlWindow(w)) & SDL_WINDOW_FULLSCREEN))
+            SDL_SetWindowFullscreen(sdlWindow(w), 0);
     s.fullscreenMode = false;
 }
 
@@ -302,112 +259,14 @@ void screenSize(int* width, int* height) {
 // moves the frame's corner to where it was asked for.
 Rect adjustWindowRect(Rect client, WindowStyle) { return client; }
 
-Handle createWindow(const char* className, const char* title, WindowStyle style, int x, int y,
-                    int outerWidth, int outerHeight) {
-    State& s = state();
-    auto found = s.classes.find(className);
-    if (found == s.classes.end() || outerWidth <= 0 || outerHeight <= 0 || !videoReady()) return nullptr;
-
-    const bool popup = style == WindowStyle::Popup;
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-    if (popup) flags |= s.fullscreenMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_BORDERLESS;
-    SDL_Window* sdl = SDL_CreateWindow(title, x, y, outerWidth, outerHeight, flags);
-    if (!sdl) {
-        std::fprintf(stderr, "vesperine: SDL_CreateWindow: %s\n", SDL_GetError());
-        return nullptr;
-    }
-    if (popup && s.fullscreenMode && SDL_SetWindowDisplayMode(sdl, &s.mode) != 0) {
-        SDL_DestroyWindow(sdl);
-        return nullptr;
-    }
-    Window* w = new Window;
-    w->sdl = sdl;
-    w->proc = found->second;
-    w->className = className;
-    w->popup = popup;
-    w->outerX = x;
-    w->outerY = y;
-    s.windows.insert(w);
-    return w;
-}
-
-bool destroyWindow(Handle window) {
-    State& s = state();
-    Window* w = liveWindow(window);
-    if (!w) return false;
-    s.queue.dropWindow(w);
-    SDL_DestroyWindow(w->sdl);
-    s.windows.erase(w);
-    delete w;
-    return true;
-}
-
-void showWindow(Handle window) {
-    Window* w = liveWindow(window);
-    if (!w) return;
-    SDL_ShowWindow(w->sdl);
-    if (!w->popup) {
-        // Put the frame's top-left corner where it was asked for, as a Win32 window's outer
-        // rectangle is placed: the client area then lies off centre by the frame.
-        int top = 0, left = 0, bottom = 0, right = 0;
-        if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0))
-            SDL_SetWindowPosition(w->sdl, w->outerX + left, w->outerY + top);
-    }
-}
-
-void setForegroundWindow(Handle window) {
-    if (Window* w = liveWindow(window)) SDL_RaiseWindow(w->sdl);
-}
-
-void setFocus(Handle window) {
-    if (Window* w = liveWindow(window)) SDL_SetWindowInputFocus(w->sdl);
-}
-
 // [SECTION] Device context, pixel format, GL context
 
-Handle getDC(Handle window) {
-    Window* w = liveWindow(window);
-    if (!w) return nullptr;
-    DeviceContext* dc = new DeviceContext{w, 0};
-    state().deviceContexts.insert(dc);
-    return dc;
-}
-
-bool releaseDC(Handle, Handle deviceContext) {
-    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
-    if (!state().deviceContexts.erase(dc)) return false;
-    delete dc;
-    return true;
-}
-
-int choosePixelFormat(Handle deviceContext, const PixelFormatRequest& request) {
-    if (!state().deviceContexts.count(static_cast<DeviceContext*>(deviceContext))) return 0;
-    if (request.colorBits <= 0 || request.depthBits < 0) return 0;
-    return 1;  // the window's visual: RGBA, double-buffered, with at least the asked bits
-}
-
-bool setPixelFormat(Handle deviceContext, int format, const PixelFormatRequest& request) {
-    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
-    if (!state().deviceContexts.count(dc) || format != 1) return false;
-    dc->format = format;
-    // Minimums for the context: 5-6-5 colour for 16 bits and up, 8-8-8 for 24 and 32.
-    const int channel = request.colorBits >= 24 ? 8 : 5;
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, request.colorBits >= 24 ? 8 : 6);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depthBits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    return true;
-}
-
 Handle createGLContext(Handle deviceContext) {
-    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
-    if (!state().deviceContexts.count(dc) || dc->format == 0) return nullptr;
+    DeviceContext* dc = emulation::liveDeviceContext(deviceContext);
+    if (!dc || dc->format == 0) return nullptr;
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previous = SDL_GL_GetCurrentContext();
-    SDL_GLContext context = SDL_GL_CreateContext(dc->window->sdl);
+    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow(dc->window));
     if (!context) {
         std::fprintf(stderr, "vesperine: SDL_GL_CreateContext: %s\n", SDL_GetError());
         return nullptr;
@@ -427,9 +286,9 @@ Handle createGLContext(Handle deviceContext) {
 
 bool makeCurrent(Handle deviceContext, Handle glContext) {
     if (!deviceContext && !glContext) return !state().videoReady || SDL_GL_MakeCurrent(nullptr, nullptr) == 0;
-    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
-    if (!state().deviceContexts.count(dc) || !glContext) return false;
-    return SDL_GL_MakeCurrent(dc->window->sdl, static_cast<SDL_GLContext>(glContext)) == 0;
+    DeviceContext* dc = emulation::liveDeviceContext(deviceContext);
+    if (!dc || !glContext) return false;
+    return SDL_GL_MakeCurrent(sdlWindow(dc->window), static_cast<SDL_GLContext>(glContext)) == 0;
 }
 
 bool deleteGLContext(Handle glContext) {
@@ -439,48 +298,11 @@ bool deleteGLContext(Handle glContext) {
 }
 
 bool swapBuffers(Handle deviceContext) {
-    DeviceContext* dc = static_cast<DeviceContext*>(deviceContext);
-    if (!state().deviceContexts.count(dc)) return false;
-    SDL_GL_SwapWindow(dc->window->sdl);
+    DeviceContext* dc = emulation::liveDeviceContext(deviceContext);
+    if (!dc) return false;
+    SDL_GL_SwapWindow(sdlWindow(dc->window));
     return true;
 }
-
-// [SECTION] Messages
-
-bool peekMessage(Message* message) {
-    State& s = state();
-    SDL_Event e;
-    while (s.queue.empty() && s.videoReady && SDL_PollEvent(&e)) translateEvent(e);
-    return s.queue.take(message);
-}
-
-void translateMessage(const Message&) {}
-
-Result dispatchMessage(const Message& message) {
-    State& s = state();
-    Window* w = liveWindow(message.window);
-    if (!w) return 0;
-    const bool powerRequest = message.message == WM_SYSCOMMAND &&
-                              (message.wParam == SC_SCREENSAVE || message.wParam == SC_MONITORPOWER);
-    s.defaultHandled = false;
-    const Result result = w->proc(w, message.message, message.wParam, message.lParam);
-    // A request the procedure kept from the default handling is refused.
-    if (powerRequest && !s.defaultHandled) SDL_DisableScreenSaver();
-    return result;
-}
-
-Result defWindowProc(Handle window, uint32_t message, uintptr_t wParam, intptr_t) {
-    State& s = state();
-    s.defaultHandled = true;
-    if (message == WM_SYSCOMMAND && (wParam == SC_SCREENSAVE || wParam == SC_MONITORPOWER) && s.videoReady) {
-        // Allowed: the screen saver and power saving go ahead.
-        Window* w = liveWindow(window);
-        allowScreenSaver(w ? w->sdl : nullptr);
-    }
-    return 0;
-}
-
-void postQuitMessage(int exitCode) { state().queue.postQuit(exitCode); }
 
 // [SECTION] Clock
 
@@ -488,3 +310,74 @@ int64_t performanceCounter() { return static_cast<int64_t>(SDL_GetPerformanceCou
 int64_t performanceFrequency() { return static_cast<int64_t>(SDL_GetPerformanceFrequency()); }
 
 }  // namespace platform
+
+// [SECTION] The emulation's native side: SDL windows, GL attributes, events, the screen saver
+
+namespace emulation::native {
+
+bool recordsCalls() { return false; }
+
+bool openWindow(Window& w, const char* title) {
+    const State& s = state();
+    const int outerWidth = w.outer.right - w.outer.left, outerHeight = w.outer.bottom - w.outer.top;
+    if (outerWidth <= 0 || outerHeight <= 0 || !videoReady()) return false;
+    const bool popup = isPopup(w);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (popup) flags |= s.fullscreenMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_BORDERLESS;
+    SDL_Window* sdl = SDL_CreateWindow(title, w.outer.left, w.outer.top, outerWidth, outerHeight, flags);
+    if (!sdl) {
+        std::fprintf(stderr, "vesperine: SDL_CreateWindow: %s\n", SDL_GetError());
+        return false;
+    }
+    if (popup && s.fullscreenMode && SDL_SetWindowDisplayMode(sdl, &s.mode) != 0) {
+        SDL_DestroyWindow(sdl);
+        return false;
+    }
+    w.native = sdl;
+    return true;
+}
+
+void closeWindow(Window& w) {
+    SDL_DestroyWindow(sdlWindow(&w));
+    w.native = nullptr;
+}
+
+void showWindow(Window& w) {
+    SDL_ShowWindow(sdlWindow(&w));
+    if (!isPopup(w)) {
+        // Put the frame's top-left corner where it was asked for, as a Win32 window's outer
+        // rectangle is placed: the client area then lies off centre by the frame.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(sdlWindow(&w), &top, &left, &bottom, &right) == 0 && (top > 0 || left > 0))
+            SDL_SetWindowPosition(sdlWindow(&w), w.outer.left + left, w.outer.top + top);
+    }
+}
+
+void raiseWindow(Window& w) { SDL_RaiseWindow(sdlWindow(&w)); }
+void focusWindow(Window& w) { SDL_SetWindowInputFocus(sdlWindow(&w)); }
+
+bool applyPixelFormat(DeviceContext&, const platform::PixelFormatRequest& request) {
+    // Minimums for the context: 5-6-5 colour for 16 bits and up, 8-8-8 for 24 and 32.
+    const int channel = request.colorBits >= 24 ? 8 : 5;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, request.colorBits >= 24 ? 8 : 6);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    return true;
+}
+
+void pumpEvents() {
+    SDL_Event e;
+    while (messageQueue().empty() && state().videoReady && SDL_PollEvent(&e)) translateEvent(e);
+}
+
+void allowScreenSaver(Window* w) {
+    if (state().videoReady) ::allowScreenSaver(w ? sdlWindow(w) : nullptr);
+}
+
+void refuseScreenSaver(Window*) { SDL_DisableScreenSaver(); }
+
+}  // namespace emulation::native

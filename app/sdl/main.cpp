@@ -1,5 +1,5 @@
 // Entry of the native Linux program: into the data folder, then the shell.
-#include "app/DataFolder.h"
+#include "base/DataFolder.h"
 #include "app/Shell.h"
 #include "app/sdl/SdlBackend.h"
 

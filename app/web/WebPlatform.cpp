@@ -4,23 +4,23 @@
 // page queues become window messages, one per take. Waiting (the dialog, a box, the swap)
 // suspends the program through ASYNCIFY, so the shell logic runs unchanged.
 //
+// The window and device-context records, the message queue and the screen-saver question are
+// the shared emulation's (app/emulation).
+//
 // [SECTION] Bridge to the page
-// [SECTION] Module and window class
-// [SECTION] Display mode, window, contexts
-// [SECTION] Messages and boxes
+// [SECTION] Display mode, contexts
 // [SECTION] Start-up dialog
 // [SECTION] Clock and test hooks
-#include "app/Platform.h"
+// [SECTION] The emulation's native side
+#include "base/Platform.h"
 
 #include "app/Loop.h"
-#include "app/MessageQueue.h"
+#include "app/emulation/Emulation.h"
 #include "app/web/WebBackend.h"
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 
 #include <GL/gl.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 
 // [SECTION] Bridge to the page (library_vesperine.js)
@@ -55,23 +55,14 @@ void vesperine_audio_support();  // brings in what SDL's Web Audio output needs 
 namespace {
 
 using namespace platform;
-
-struct Window {
-    WindowProc proc = nullptr;
-    int width = 0, height = 0;
-    bool popup = false;
-};
+using emulation::DeviceContext;
+using emulation::Window;
 
 struct State {
-    std::map<std::string, WindowProc> classes;
     Window* window = nullptr;  // the page has one canvas, so one window at a time
-    bool deviceContext = false;
-    int pixelFormat = 0;
     bool glContext = false;  // the WebGL context exists (it lives as long as the page)
     bool current = false;
     bool fullscreen = false;  // changeDisplayMode succeeded and has not been restored
-    MessageQueue queue;
-    bool defaultHandled = false;  // defWindowProc ran during the current dispatch
 
     bool dialogOpen = false;
     bool dialogEnded = false;
@@ -97,21 +88,10 @@ void scissorFrame(int64_t frame) {
     drawFramesInFull(vesperine_test_wants_frame(static_cast<int>(frame)) != 0);
 }
 
-// The handles the shell holds: the one window, its device context, its GL context.
-char windowTag, dcTag, glTag;
+// The handle of the page's one GL context.
+char glTag;
 
-Window* liveWindow(Handle handle) { return handle == &windowTag ? state().window : nullptr; }
-
-// Moves the page's queued events into the message queue.
-void pumpPageEvents() {
-    State& s = state();
-    int32_t e[3];
-    while (vesperine_take_event(e)) {
-        if (!s.window) continue;  // no window yet: the key or request has nobody to go to
-        s.queue.post(Message{&windowTag, static_cast<uint32_t>(e[0]), static_cast<uintptr_t>(static_cast<uint32_t>(e[1])),
-                             static_cast<intptr_t>(e[2])});
-    }
-}
+bool popup(const Window& w) { return w.style == WindowStyle::Popup; }
 
 }  // namespace
 
@@ -123,27 +103,7 @@ void webBackendStart() {
 
 namespace platform {
 
-// [SECTION] Module and window class
-
-Handle moduleHandle() {
-    static char module;
-    return &module;
-}
-
-bool registerWindowClass(const char* className, WindowProc proc) {
-    State& s = state();
-    if (!className || !proc || s.classes.count(className)) return false;
-    s.classes[className] = proc;
-    return true;
-}
-
-bool unregisterWindowClass(const char* className) {
-    State& s = state();
-    if (s.window) return false;
-    return s.classes.erase(className) != 0;
-}
-
-// [SECTION] Display mode, window, contexts
+// [SECTION] Display mode, contexts
 
 // A page cannot change the display's mode: full screen is the canvas made full screen by the
 // browser, drawn at the chosen size and scaled to the screen. Refused full screen fails as an
@@ -171,78 +131,12 @@ void screenSize(int* width, int* height) {
 // The canvas has no frame: its outer size is its client size.
 Rect adjustWindowRect(Rect client, WindowStyle) { return client; }
 
-Handle createWindow(const char* className, const char*, WindowStyle style, int, int, int outerWidth,
-                    int outerHeight) {
-    State& s = state();
-    auto found = s.classes.find(className);
-    if (found == s.classes.end() || s.window || outerWidth <= 0 || outerHeight <= 0) return nullptr;
-    Window* w = new Window;
-    w->proc = found->second;
-    w->width = outerWidth;
-    w->height = outerHeight;
-    w->popup = style == WindowStyle::Popup;
-    s.window = w;
-    return &windowTag;
-}
-
-bool destroyWindow(Handle window) {
-    State& s = state();
-    Window* w = liveWindow(window);
-    if (!w) return false;
-    s.queue.dropWindow(window);
-    vesperine_hide_canvas();
-    delete w;
-    s.window = nullptr;
-    return true;
-}
-
-void showWindow(Handle window) {
-    Window* w = liveWindow(window);
-    if (!w) return;
-    vesperine_show_canvas(w->width, w->height, w->popup ? 1 : 0);
-    // As Windows asks the foreground window before the screen saver starts or the monitor
-    // powers down, the window procedure is asked once the canvas is shown.
-    State& s = state();
-    s.queue.post(Message{window, WM_SYSCOMMAND, SC_SCREENSAVE, 0});
-    s.queue.post(Message{window, WM_SYSCOMMAND, SC_MONITORPOWER, 2});
-}
-
-void setForegroundWindow(Handle) {}
-void setFocus(Handle) {}
-
-Handle getDC(Handle window) {
-    State& s = state();
-    if (!liveWindow(window) || s.deviceContext) return nullptr;
-    s.deviceContext = true;
-    return &dcTag;
-}
-
-bool releaseDC(Handle, Handle deviceContext) {
-    State& s = state();
-    if (deviceContext != &dcTag || !s.deviceContext) return false;
-    s.deviceContext = false;
-    s.pixelFormat = 0;
-    return true;
-}
-
-int choosePixelFormat(Handle deviceContext, const PixelFormatRequest& request) {
-    if (deviceContext != &dcTag || !state().deviceContext) return 0;
-    if (request.colorBits <= 0 || request.depthBits < 0) return 0;
-    return 1;  // the canvas: RGB, 8 bits a channel, with a depth buffer of at least 16 bits
-}
-
-bool setPixelFormat(Handle deviceContext, int format, const PixelFormatRequest&) {
-    State& s = state();
-    if (deviceContext != &dcTag || !s.deviceContext || format != 1) return false;
-    s.pixelFormat = format;
-    return true;
-}
-
 Handle createGLContext(Handle deviceContext) {
     State& s = state();
-    if (deviceContext != &dcTag || s.pixelFormat == 0 || s.glContext) return nullptr;
+    const DeviceContext* dc = emulation::liveDeviceContext(deviceContext);
+    if (!dc || dc->format == 0 || s.glContext) return nullptr;
     // The canvas takes its size before the context exists, so the drawing buffer has it.
-    if (s.window) vesperine_show_canvas(s.window->width, s.window->height, s.window->popup ? 1 : 0);
+    if (s.window) vesperine_show_canvas(s.window->clientWidth, s.window->clientHeight, popup(*s.window) ? 1 : 0);
     if (!vesperine_create_gl_context(16)) return nullptr;
     s.glContext = true;
     vglLayerStart();
@@ -256,7 +150,7 @@ bool makeCurrent(Handle deviceContext, Handle glContext) {
         s.current = false;
         return true;
     }
-    if (deviceContext != &dcTag || glContext != &glTag || !s.glContext) return false;
+    if (!emulation::liveDeviceContext(deviceContext) || glContext != &glTag || !s.glContext) return false;
     s.current = true;  // the page's only context is current from its creation on
     return true;
 }
@@ -270,9 +164,9 @@ bool deleteGLContext(Handle glContext) {
 
 bool swapBuffers(Handle deviceContext) {
     State& s = state();
-    if (deviceContext != &dcTag || !s.window) return false;
+    if (!emulation::liveDeviceContext(deviceContext) || !s.window) return false;
     if (s.stepped && vesperine_test_wants_frame(static_cast<int>(s.presented))) {
-        const int w = s.window->width, h = s.window->height;
+        const int w = s.window->clientWidth, h = s.window->clientHeight;
         std::string pixels(static_cast<size_t>(w) * h * 4, '\0');
         glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         vesperine_test_store_frame(static_cast<int>(s.presented), reinterpret_cast<const uint8_t*>(pixels.data()), w, h);
@@ -282,43 +176,6 @@ bool swapBuffers(Handle deviceContext) {
     scissorFrame(s.presented);
     vesperine_next_frame(s.stepped ? 1 : 0);  // the browser composites the frame meanwhile
     return true;
-}
-
-// [SECTION] Messages and boxes
-
-bool peekMessage(Message* message) {
-    State& s = state();
-    if (s.queue.empty()) pumpPageEvents();
-    return s.queue.take(message);
-}
-
-void translateMessage(const Message&) {}
-
-Result dispatchMessage(const Message& message) {
-    State& s = state();
-    Window* w = liveWindow(message.window);
-    if (!w) return 0;
-    const bool powerRequest = message.message == WM_SYSCOMMAND &&
-                              (message.wParam == SC_SCREENSAVE || message.wParam == SC_MONITORPOWER);
-    s.defaultHandled = false;
-    const Result result = w->proc(message.window, message.message, message.wParam, message.lParam);
-    // A request the procedure kept from the default handling is refused: the page holds a
-    // screen wake lock while it is shown.
-    if (powerRequest && !s.defaultHandled) vesperine_keep_screen_on();
-    return result;
-}
-
-// Nothing else in a page has a default action the window procedure could pass on to.
-Result defWindowProc(Handle, uint32_t, uintptr_t, intptr_t) {
-    state().defaultHandled = true;
-    return 0;
-}
-
-void postQuitMessage(int exitCode) { state().queue.postQuit(exitCode); }
-
-int messageBox(Handle, const char* text, const char* caption, uint32_t flags) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    return vesperine_message_box(text ? text : "", caption ? caption : "", flags);
 }
 
 // [SECTION] Start-up dialog
@@ -368,3 +225,54 @@ int64_t performanceCounter() {
 int64_t performanceFrequency() { return state().stepped ? 60 : 1000000; }
 
 }  // namespace platform
+
+// [SECTION] The emulation's native side: the one canvas, the page's events and wake lock
+
+namespace emulation::native {
+
+bool recordsCalls() { return false; }
+
+bool openWindow(Window& w, const char*) {
+    State& s = state();
+    if (s.window || w.clientWidth <= 0 || w.clientHeight <= 0) return false;
+    s.window = &w;
+    return true;
+}
+
+void closeWindow(Window&) {
+    vesperine_hide_canvas();
+    state().window = nullptr;
+}
+
+void showWindow(Window& w) {
+    vesperine_show_canvas(w.clientWidth, w.clientHeight, popup(w) ? 1 : 0);
+    // The window procedure is asked once the canvas is shown.
+    askPowerRequests(w);
+}
+
+void raiseWindow(Window&) {}
+void focusWindow(Window&) {}
+bool applyPixelFormat(DeviceContext&, const PixelFormatRequest&) { return true; }
+
+// Moves the page's queued events into the message queue.
+void pumpEvents() {
+    if (!messageQueue().empty()) return;
+    State& s = state();
+    int32_t e[3];
+    while (vesperine_take_event(e)) {
+        if (!s.window) continue;  // no window yet: the key or request has nobody to go to
+        messageQueue().post(Message{s.window, static_cast<uint32_t>(e[0]),
+                                    static_cast<uintptr_t>(static_cast<uint32_t>(e[1])), static_cast<intptr_t>(e[2])});
+    }
+}
+
+// Nothing in a page has a default action to allow; a refused request holds a screen wake lock
+// while the page is shown.
+void allowScreenSaver(Window*) {}
+void refuseScreenSaver(Window*) { vesperine_keep_screen_on(); }
+
+int showMessageBox(Handle, const char* text, const char* caption, uint32_t flags) {
+    return vesperine_message_box(text, caption, flags);
+}
+
+}  // namespace emulation::native

@@ -1,6 +1,6 @@
 // waveOut audio output of the platform layer: a few blocks queued on the device, each refilled
 // through the pull function by a thread of ours as soon as the device hands it back.
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

@@ -2,8 +2,8 @@
 // made one for one. The shell's window and dialog procedures are plain functions of the
 // portable code; the window class and the dialog get small trampolines with the system's
 // calling convention that hand each message on unchanged. Audio output is Win32Audio.cpp.
-#include "app/MessageEcho.h"
-#include "app/Platform.h"
+#include "base/MessageEcho.h"
+#include "base/Platform.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // Entry of the Windows program: a GUI-subsystem WinMain that enters the folder holding the
 // program (and its data/ and gfx/ beside it) and runs the shell.
-#include "app/DataFolder.h"
+#include "base/DataFolder.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>

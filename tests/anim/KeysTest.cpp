@@ -1,6 +1,6 @@
 // Step-key lookup, camera evaluation and the transfer of an Animation's lists into a Scene.
 #include "anim/Animation.h"
-#include "anim/Keys.h"
+#include "scene/Keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Data paths: backslashes, the case-insensitive fallback per component, folders refused.
-#include "app/DataFile.h"
+#include "base/DataFile.h"
 
 #include "tests/support/TempDir.h"
 

@@ -1,6 +1,6 @@
 // Finding the data folder from the executable's folder: beside it in a build tree, the
 // installed share folder otherwise, nothing when neither holds data/.
-#include "app/DataFolder.h"
+#include "base/DataFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "tests/app/ShellFixture.h"
 
 #include "app/Loop.h"
+#include "demo/ShowState.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ int presents = 0;
 int32_t counterAtPresent = 0;
 void recordPresent() {
     ++presents;
-    counterAtPresent = frameCounterA;
+    counterAtPresent = showState.frameCounterA;
 }
 
 // The loop's own copy of the generator, to know which draws are flicker draws.
@@ -49,17 +50,19 @@ protected:
 
 TEST(RandTest, FirstValuesFromStateOne) {
     resetShellGlobals();
+    showState = ShowState();
     const int expected[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
     for (int value : expected) EXPECT_EQ(vesperine::rand(), value);
     // The state is the full 32-bit product, wrapping; the value is bits 16 to 30.
-    vesperine::randState = 0xFFFFFFFFu;
+    showState.randState = 0xFFFFFFFFu;
     EXPECT_EQ(vesperine::rand(), static_cast<int>(((0xFFFFFFFFu * 214013u + 2531011u) >> 16) & 0x7fff));
     resetShellGlobals();
+    showState = ShowState();
 }
 
 TEST_F(LoopTest, FlickerZeroesCounterAfterThePresentAndTheWrapCatchesIt) {
-    timelineState = 1;
-    frameCounterA = 30;
+    showState.timelineState = 1;
+    showState.frameCounterA = 30;
     uint32_t model = 1;
     int pass = 0;
     // Every pass draws one value; the first value above 190 (mod 200) is a flicker pass.
@@ -67,12 +70,12 @@ TEST_F(LoopTest, FlickerZeroesCounterAfterThePresentAndTheWrapCatchesIt) {
         ASSERT_LT(pass, 1000);
         const bool flicker = modelRand(model) % 200 > 190;
         ASSERT_TRUE(idlePass(recordPresent));
-        EXPECT_EQ(vesperine::randState, model);
+        EXPECT_EQ(showState.randState, model);
         EXPECT_EQ(counterAtPresent, 30) << "the counter at the present is the one drawn";
         if (flicker) break;
-        EXPECT_EQ(frameCounterA, 30);
+        EXPECT_EQ(showState.frameCounterA, 30);
     }
-    EXPECT_EQ(frameCounterA, 0);
+    EXPECT_EQ(showState.frameCounterA, 0);
     EXPECT_EQ(presents, pass + 1);
 
     // The next idle pass finds 0 <= firstFrame and wraps to lastFrame before the present.
@@ -82,14 +85,14 @@ TEST_F(LoopTest, FlickerZeroesCounterAfterThePresentAndTheWrapCatchesIt) {
 
 TEST_F(LoopTest, StatesThreeAndFourDrawNoFlicker) {
     for (int32_t state : {3, 4}) {
-        timelineState = state;
-        vesperine::randState = 1;
-        frameCounterA = 30;
+        showState.timelineState = state;
+        showState.randState = 1;
+        showState.frameCounterA = 30;
         for (int i = 0; i < 300; ++i) {
             ASSERT_TRUE(idlePass(recordPresent));
-            ASSERT_EQ(frameCounterA, 30) << "state " << state << " pass " << i;
+            ASSERT_EQ(showState.frameCounterA, 30) << "state " << state << " pass " << i;
         }
-        EXPECT_EQ(vesperine::randState, 1u) << "no value drawn in state " << state;
+        EXPECT_EQ(showState.randState, 1u) << "no value drawn in state " << state;
     }
 }
 
@@ -104,10 +107,10 @@ TEST_F(LoopTest, WrapUsesSceneAmorpBoundsSigned) {
         {3, -5, 90, -5, 90},
     };
     for (const auto& c : cases) {
-        timelineState = c.state;
+        showState.timelineState = c.state;
         sceneAmorp.firstFrame = c.first;
         sceneAmorp.lastFrame = c.last;
-        frameCounterA = c.counter;
+        showState.frameCounterA = c.counter;
         ASSERT_TRUE(idlePass(recordPresent));
         EXPECT_EQ(counterAtPresent, c.expected) << "counter " << c.counter << " first " << c.first;
     }
@@ -117,7 +120,7 @@ TEST_F(LoopTest, EscapeInTheKeyTableEndsBeforeThePresent) {
     keyDown[27] = true;
     EXPECT_FALSE(idlePass(recordPresent));
     EXPECT_EQ(presents, 0);
-    EXPECT_EQ(vesperine::randState, 1u);
+    EXPECT_EQ(showState.randState, 1u);
 }
 
 TEST_F(LoopTest, MessagesComeFirstAndEscapeQuitsWithZero) {
@@ -162,7 +165,7 @@ TEST_F(LoopTest, ClockIsReadOnEveryPassAlsoForMessages) {
     headless::postMessage(WM_KEYDOWN, 'B');
     headless::postMessage(WM_KEYUP, 'B');
     headless::onPeek([&] {
-        seen.push_back(demoTime);
+        seen.push_back(showState.demoTime);
         counter += 100;
         headless::setClock(counter, 999);
         if (seen.size() == 4) postQuitMessage(0);

@@ -1,6 +1,6 @@
 // The backends' message queue: order of taking, the quit message held back until nothing else
 // is pending and taken once, and a destroyed window's messages dropped.
-#include "app/MessageQueue.h"
+#include "app/emulation/MessageQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,11 @@
 // start values and no window handles left from an earlier test.
 #pragma once
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/Shell.h"
 #include "app/headless/Headless.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "scene/Scene.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ protected:
     void SetUp() override {
         headless::reset();
         resetShellGlobals();
+        showState = ShowState();
         instanceHandle = windowHandle = deviceContext = renderingContext = nullptr;
         demoStartup = [] { return 1; };
         // Keep the test's own sound layer silent: no music call is made with noSound.
@@ -29,6 +31,7 @@ protected:
         instanceHandle = windowHandle = deviceContext = renderingContext = nullptr;
         headless::reset();
         resetShellGlobals();
+        showState = ShowState();
     }
 
     static std::vector<std::string> boxTexts(const char* caption) {

@@ -1,6 +1,7 @@
 // The GL window on the headless backend (OSMesa): createGLWindow's steps with their boxes and
 // teardown rule, placement of full-screen and normal windows, killGLWindow's order and its
 // texts, resizeGLScene's viewport and projection, and WinMain from the dialog to the teardown.
+#include "demo/ShowState.h"
 #include "tests/app/ShellFixture.h"
 #include "tests/support/GLContext.h"
 
@@ -277,7 +278,7 @@ void countPresent() { ++presentsSeen; }
 TEST_F(ShellTest, MinimisedPassesSkipTheTimelineButStillPresent) {
     TestGLContext gl(64, 64);
     ASSERT_TRUE(gl.ok());
-    resetTimelineGlobals();
+    showState = ShowState();
     timelineDrawers.pictureQuad = countQuad;
     timelineQuads = presentsSeen = 0;
 
@@ -292,7 +293,7 @@ TEST_F(ShellTest, MinimisedPassesSkipTheTimelineButStillPresent) {
     EXPECT_EQ(presentsSeen, 2);
 
     timelineDrawers = defaultTimelineDrawers;
-    resetTimelineGlobals();
+    showState = ShowState();
 }
 
 uint32_t nextRandState(uint32_t state) { return state * 214013u + 2531011u; }
@@ -323,12 +324,12 @@ TEST_F(ShellTest, FlickerTakesTheValueAfterTheTimelinesDraws) {
     } cases[] = {{1, 5.0f}, {2, 25.0f}, {3, 40.0f}, {4, 60.0f}, {7, 130.0f}};
     for (const auto& c : cases) {
         auto startPass = [&](uint32_t seed) {
-            resetTimelineGlobals();
-            timelineState = c.state;
-            demoTime = c.time;
-            frameCounterA = frameCounterB = 30;
+            showState = ShowState();
+            showState.timelineState = c.state;
+            showState.demoTime = c.time;
+            showState.frameCounterA = showState.frameCounterB = 30;
             keyDown[27] = false;
-            vesperine::randState = seed;
+            showState.randState = seed;
         };
         // The first seed whose value after the timeline's draws makes a flicker while the
         // pass's first value would not, so a flicker drawn too early shows.
@@ -338,7 +339,7 @@ TEST_F(ShellTest, FlickerTakesTheValueAfterTheTimelinesDraws) {
             ASSERT_LT(seed, 5000u) << "state " << c.state;
             startPass(seed);
             ASSERT_EQ(drawTimelineFrame(), 1);
-            afterTimeline = vesperine::randState;
+            afterTimeline = showState.randState;
             ASSERT_NE(afterTimeline, seed) << "the timeline draws in state " << c.state;
             if (!flickers) break;
             if (randValue(nextRandState(afterTimeline)) % 200 > 190 && randValue(nextRandState(seed)) % 200 <= 190)
@@ -347,16 +348,16 @@ TEST_F(ShellTest, FlickerTakesTheValueAfterTheTimelinesDraws) {
 
         startPass(seed);
         ASSERT_TRUE(idlePass([] {}));
-        EXPECT_EQ(vesperine::randState, flickers ? nextRandState(afterTimeline) : afterTimeline)
+        EXPECT_EQ(showState.randState, flickers ? nextRandState(afterTimeline) : afterTimeline)
             << "state " << c.state;
         if (flickers)
-            EXPECT_EQ(frameCounterA, 0) << "state " << c.state;
+            EXPECT_EQ(showState.frameCounterA, 0) << "state " << c.state;
         else
-            EXPECT_NE(frameCounterA, 0) << "state " << c.state;
+            EXPECT_NE(showState.frameCounterA, 0) << "state " << c.state;
     }
 
     timelineDrawers = defaultTimelineDrawers;
-    resetTimelineGlobals();
+    showState = ShowState();
     sceneAmorp.firstFrame = sceneAmorp.lastFrame = 0;
 }
 
@@ -390,8 +391,8 @@ TEST_F(ShellTest, WinMainFromTheDialogToTheTeardown) {
         glGetIntegerv(GL_FRONT_FACE, &frontFace);
         glGetIntegerv(GL_CULL_FACE_MODE, &cullFace);
         culling = glIsEnabled(GL_CULL_FACE);
-        counterA = frameCounterA;
-        counterB = frameCounterB;
+        counterA = showState.frameCounterA;
+        counterB = showState.frameCounterB;
         headless::postMessage(WM_KEYDOWN, VK_ESCAPE);
     });
 

@@ -2,11 +2,12 @@
 // pictures that show something, the trace of a cut, the same frames as the demo's own loop,
 // the contact sheet, and the failures that must stop it early without touching what is already
 // on disk.
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/Shell.h"
 #include "app/headless/Headless.h"
+#include "demo/ShowState.h"
 #include "tests/support/TempDir.h"
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -285,7 +286,7 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
     bool unrecorded = false;
     float presentedAt = 0.0f;
     headless::onSwap([&] {
-        presentedAt = demoTime;
+        presentedAt = showState.demoTime;
         unrecorded = true;
         if (presented >= firstWritten) demoPictures.push_back(headless::presentedFrame());
         headless::setClock(++presented, fps);
@@ -296,7 +297,7 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
         if (!unrecorded) return;
         unrecorded = false;
         TraceRecord record = readTraceRecord(presented - 1);
-        record.t = presentedAt;
+        record.show.demoTime = presentedAt;
         demoTrace.push_back(formatTraceLine(record));
         if (presented == frames) headless::postMessage(platform::WM_KEYDOWN, platform::VK_ESCAPE);
     });

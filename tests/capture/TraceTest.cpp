@@ -1,6 +1,6 @@
 // The trace line: every float reads back to the very same 32-bit value, and the line is the
 // JSON object with the documented keys in order.
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -33,22 +33,21 @@ TEST(Trace, FloatsReadBackExactlyAndShort) {
 }
 
 TEST(Trace, LineIsOneJsonObjectWithTheKeysInOrder) {
-    TraceRecord r;
-    r.frame = 1110;
-    r.t = 18.5f;
-    r.state = 2;
-    r.counterA = -3;
-    r.counterB = 600;
-    r.counterC = 0;
-    r.flashLevel = 1.0f;
-    r.pulse = 0.5f;
-    r.pulseStep = 0.02f;
-    r.fieldOfView = 45.0f;
-    r.fieldOfViewStep = -1.02f;
-    r.spinAngle = 2.0f;
-    r.effectClock = 10.1f;
-    r.randState = 4294967295u;
-    EXPECT_EQ(formatTraceLine(r),
+    ShowState s;
+    s.demoTime = 18.5f;
+    s.timelineState = 2;
+    s.frameCounterA = -3;
+    s.frameCounterB = 600;
+    s.frameCounterC = 0;
+    s.flashLevel = 1.0f;
+    s.pulse = 0.5f;
+    s.pulseStep = 0.02f;
+    s.fieldOfView = 45.0f;
+    s.fieldOfViewStep = -1.02f;
+    s.spinAngle = 2.0f;
+    s.effectClock = 10.1f;
+    s.randState = 4294967295u;
+    EXPECT_EQ(formatTraceLine(TraceRecord{1110, s}),
               "{\"frame\":1110,\"t\":18.5,\"state\":2,\"A\":-3,\"B\":600,\"C\":0,"
               "\"flashLevel\":1,\"pulse\":0.5,\"pulseStep\":0.02,\"fov\":45,\"fovStep\":-1.02,"
               "\"spin\":2,\"effectClock\":10.1,\"rand\":4294967295}");

@@ -2,7 +2,7 @@
 // on: scene and animation contracts, the triangle budget of every segment, the mapped object,
 // the material textures and their pool, the pictures, the dialog bitmap and the soundtrack.
 #include "anim/Animation.h"
-#include "anim/Keys.h"
+#include "scene/Keys.h"
 #include "content/track/Song.h"
 #include "content/track/Synth.h"
 #include "gfx/Picture.h"

@@ -2,7 +2,7 @@
 // really hand to each scene pass over four minutes of the show (cue resets, the main loop's wrap
 // and flicker, the late segments counting up) fall inside the frames where the generated scenes
 // are animated, at the 60 frames per second the show is made for and at half of that.
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Timeline.h"
 #include "tests/support/TempDir.h"
 #include "tools/capture/Capture.h"

@@ -1,8 +1,9 @@
 // Frames of every segment drawn from the generated data through the demo's own start-up and
 // timeline. Every layer is added to the frame, so the pictures and scenes must be dark enough
 // that the sum glows: a segment may neither burn out to white nor stay nearly black.
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/TempDir.h"
@@ -82,14 +83,14 @@ TEST_F(ShowFrames, EverySegmentGlowsWithoutBurningOut) {
                    {7, 130}, {8, 180}, {9, 200}, {10, 206.3f}, {11, 225}};
     for (const auto& m : moments) {
         SCOPED_TRACE(::testing::Message() << "segment " << m.segment << " at " << m.t << " s");
-        resetTimelineGlobals();
-        timelineState = m.segment;
-        frameCounterA = frameCounterB = frameCounterC = 300;
-        flashLevel = 0;
-        pulse = m.segment == 1 ? 0.0f : 15.0f;
-        effectClock = -1.0f + 0.6f * m.t;
-        vesperine::randState = uint32_t(m.segment);
-        demoTime = m.t;
+        showState = ShowState();
+        showState.timelineState = m.segment;
+        showState.frameCounterA = showState.frameCounterB = showState.frameCounterC = 300;
+        showState.flashLevel = 0;
+        showState.pulse = m.segment == 1 ? 0.0f : 15.0f;
+        showState.effectClock = -1.0f + 0.6f * m.t;
+        showState.randState = uint32_t(m.segment);
+        showState.demoTime = m.t;
         Exposure sum;
         const int frames = 4;
         for (int f = 0; f < frames; ++f) {
@@ -99,7 +100,7 @@ TEST_F(ShowFrames, EverySegmentGlowsWithoutBurningOut) {
             sum.saturated += e.saturated / frames;
             sum.white += e.white / frames;
         }
-        EXPECT_EQ(timelineState, m.segment);
+        EXPECT_EQ(showState.timelineState, m.segment);
         EXPECT_GT(sum.mean, 40.0) << "nearly empty";
         EXPECT_LT(sum.mean, 140.0) << "washed out";
         // Strong colours may clip in one channel here and there; white areas are glare.

@@ -1,8 +1,9 @@
 // The picture overlays on real GL (OSMesa): what each leaves in the frame, the orientation of
 // the picture, culling, the jitter's random draws, the mask pass, the texture scroll, the
 // wobble layers' windows, and the matrices and blend function each leaves behind.
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Overlays.h"
+#include "demo/ShowState.h"
 #include "tests/demo/DrawTestSupport.h"
 
 #include <GL/glu.h>
@@ -35,8 +36,8 @@ protected:
         gluPerspective(45.0, 1.0, 1.0, 3500.0);
         glMatrixMode(GL_MODELVIEW);
         uploadPicture(picture, 2, {{topLeft, topRight}, {bottomLeft, bottomRight}});
-        vesperine::randState = 1;
-        effectClock = -1.0f;
+        showState.randState = 1;
+        showState.effectClock = -1.0f;
     }
 
     void TearDown() override { glFinish(); }  // OSMesa crashes on destroying busy contexts
@@ -62,7 +63,7 @@ TEST_F(OverlaysTest, FullScreenPictureQuadAddsPointSevenOfThePictureUpright) {
     drawPictureQuad(picture, 1.0f, fullScreen, false);
     expectQuarters({scaled(topLeft, 0.7), scaled(topRight, 0.7), scaled(bottomLeft, 0.7),
                     scaled(bottomRight, 0.7)});
-    EXPECT_EQ(vesperine::randState, 1u);  // no jitter, no random draw
+    EXPECT_EQ(showState.randState, 1u);  // no jitter, no random draw
 
     // Alpha weights the addition: a second pass at 0.5 adds half as much again.
     drawPictureQuad(picture, 0.5f, fullScreen, false);
@@ -94,21 +95,21 @@ TEST_F(OverlaysTest, JitterStretchesFromTheBottomLeftByThreeDrawsInOrder) {
     uint32_t start = 1;
     double u2 = 0, u3 = 0;
     for (;; ++start) {
-        vesperine::randState = start;
+        showState.randState = start;
         vesperine::rand();
         u2 = vesperine::rand() / 32767.0;
         u3 = vesperine::rand() / 32767.0;
         if (u2 > 0.8 && u3 < 0.2) break;
     }
-    vesperine::randState = start;
+    showState.randState = start;
     vesperine::rand();
     vesperine::rand();
     vesperine::rand();
-    const uint32_t afterThreeDraws = vesperine::randState;
+    const uint32_t afterThreeDraws = showState.randState;
 
-    vesperine::randState = start;
+    showState.randState = start;
     drawPictureQuad(picture, 1.0f, lowerLeft, true);
-    EXPECT_EQ(vesperine::randState, afterThreeDraws);
+    EXPECT_EQ(showState.randState, afterThreeDraws);
 
     // Width grows by up to 5 % (third draw), height by up to 10 % (second draw).
     const auto [right, top] = litExtent(gl);
@@ -228,7 +229,7 @@ TEST_F(OverlaysTest, WobbleLayersShowWindowsDrivenByTheEffectClock) {
     const double alpha = 0.4;
     for (const auto& w : cases) {
         SCOPED_TRACE(w.clock);
-        effectClock = w.clock;
+        showState.effectClock = w.clock;
         clearTo({0, 0, 0});
         drawWobbleLayers(picture, static_cast<float>(alpha));
         const auto pixels = gl.readPixels();

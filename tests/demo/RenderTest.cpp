@@ -1,7 +1,7 @@
 // The scene renderers on real GL (OSMesa): where camera-space points land, which pose a frame
 // picks, colours and texture coordinates per corner, the mapped object's normal replacement,
 // the GL state each pass leaves, and passes whose input does not hold.
-#include "anim/Keys.h"
+#include "scene/Keys.h"
 #include "scene/Render.h"
 #include "scene/Scene.h"
 #include "tests/demo/DrawTestSupport.h"

@@ -2,10 +2,11 @@
 // full load leaves (scenes, animations lent, pictures in their numbers, the standing GL
 // state), which failure stops it with which message, and what does not stop it.
 #include "anim/Animation.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/headless/Headless.h"
 #include "content/common/Image.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "gfx/TextureRegistry.h"
 #include "scene/Scene.h"
 #include "tests/demo/DrawTestSupport.h"
@@ -45,7 +46,7 @@ void renewDemoObjects() {
     for (Scene* s : scenes) new (s) Scene();
     new (&textureRegistry) TextureRegistry();
     for (Animation* a : animations) new (a) Animation();
-    frameCounterC = 120;
+    showState.frameCounterC = 120;
 }
 
 GLint textureWidth(GLuint number) {
@@ -65,6 +66,7 @@ protected:
         ASSERT_TRUE(gl.ok());
         headless::reset();
         resetShellGlobals();
+        showState = ShowState();
         renewDemoObjects();
         launchSettings.width = 48;
         launchSettings.height = 40;
@@ -82,6 +84,7 @@ protected:
         glFinish();  // OSMesa crashes on destroying busy contexts
         renewDemoObjects();
         resetShellGlobals();
+        showState = ShowState();
     }
 
     // Scene `index` with one triangle object and one camera and light; its mesh names
@@ -144,7 +147,7 @@ TEST_F(StartDemoTest, LoadsEveryScenePictureAndTheStandingGLState) {
         EXPECT_EQ(scene.lastFrame, 500 + i);
         ASSERT_NE(scene.materials[0].texture, nullptr);
     }
-    EXPECT_EQ(frameCounterC, 40);  // sceneFlow's first frame
+    EXPECT_EQ(showState.frameCounterC, 40);  // sceneFlow's first frame
 
     for (int i = 0; i < 12; ++i) EXPECT_EQ(textureWidth(pictures[i].number), pictureWidth(i)) << pictures[i].stem;
 
@@ -237,7 +240,7 @@ TEST_P(StartDemoFailureTest, FirstFailureShowsItsMessageAndLoadsNothingAfterIt) 
     EXPECT_EQ(textureRegistry.slotCount, c.scenesLoaded);
     expectNoPictureUploaded();
     EXPECT_FALSE(glIsEnabled(GL_FOG));
-    EXPECT_EQ(frameCounterC, 120);
+    EXPECT_EQ(showState.frameCounterC, 120);
 }
 
 INSTANTIATE_TEST_SUITE_P(

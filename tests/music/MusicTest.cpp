@@ -1,6 +1,6 @@
 // The music logic: its error texts, the error box, and the calls it makes into the sound layer
 // (watched through a stand-in layer that records every call).
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/Shell.h"
 #include "app/headless/Headless.h"
 #include "music/Music.h"

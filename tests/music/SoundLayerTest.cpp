@@ -1,6 +1,6 @@
 // The sound layer over the headless audio output, driven by the test: what it plays, how it
 // fails, and that closing stops and frees at once. Also the music logic on the real layer.
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/headless/HeadlessAudio.h"
 #include "music/Music.h"
 #include "music/SoundLayer.h"

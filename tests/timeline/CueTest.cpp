@@ -2,8 +2,9 @@
 // and the animations they re-apply, and how cues behave over a sequence of frames.
 #include "tests/timeline/TimelineFixture.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 
 #include <GL/gl.h>
 
@@ -76,12 +77,12 @@ std::string joinedApplies(const std::vector<std::string>& calls) {
 
 TEST_P(CueTableTest, PicksSegmentResetsCountersAndReappliesAnimations) {
     const CueCase& c = GetParam();
-    timelineState = c.startState;
+    showState.timelineState = c.startState;
     EXPECT_EQ(frame(c.t), 1);
-    EXPECT_EQ(timelineState, c.state);
-    EXPECT_EQ(frameCounterA, c.a);
-    EXPECT_EQ(frameCounterB, c.b);
-    EXPECT_EQ(frameCounterC, c.c);
+    EXPECT_EQ(showState.timelineState, c.state);
+    EXPECT_EQ(showState.frameCounterA, c.a);
+    EXPECT_EQ(showState.frameCounterB, c.b);
+    EXPECT_EQ(showState.frameCounterC, c.c);
     EXPECT_EQ(joinedApplies(texts()), c.applies);
 }
 
@@ -102,7 +103,7 @@ float verticalFieldOfView() {
 using CueFrames = TimelineTest;
 
 TEST_F(CueFrames, Cue4NarrowsThePerspectiveUntilCue5WidensItAgain) {
-    timelineState = 4;
+    showState.timelineState = 4;
     frame(90.5f);
     EXPECT_NEAR(verticalFieldOfView(), 25.0f, 1e-3f);
     frame(93.0f);  // segment 5 keeps the 25-degree lens
@@ -122,7 +123,7 @@ TEST_F(CueFrames, Cue4NarrowsThePerspectiveUntilCue5WidensItAgain) {
 }
 
 TEST_F(CueFrames, ACueRunsOnEveryFrameOfItsWindowSoItsScenesStandStill) {
-    timelineState = 1;
+    showState.timelineState = 1;
     std::vector<std::string> mappedFrames;
     for (float t : {18.5f, 18.7f, 19.0f, 19.2f, 19.4f}) {
         frame(t);
@@ -132,19 +133,19 @@ TEST_F(CueFrames, ACueRunsOnEveryFrameOfItsWindowSoItsScenesStandStill) {
                                                       "mapped amorp 110 a0.5", "mapped amorp 109 a0.5",
                                                       "mapped amorp 108 a0.5"}));
     // Cue 1 adds t / 19 - 0.5 to pulse on each of its three frames.
-    EXPECT_NEAR(pulse, (18.5f / 19 - 0.5f) + (18.7f / 19 - 0.5f) + (19.0f / 19 - 0.5f), 1e-5f);
+    EXPECT_NEAR(showState.pulse, (18.5f / 19 - 0.5f) + (18.7f / 19 - 0.5f) + (19.0f / 19 - 0.5f), 1e-5f);
 }
 
 TEST_F(CueFrames, AWindowLyingBetweenTwoFramesNeverFires) {
-    timelineState = 3;
+    showState.timelineState = 3;
     frame(55.0f);
     frame(55.31f);  // cue 3's window [55.08, 55.3] fell between the frames
-    EXPECT_EQ(timelineState, 3);
-    EXPECT_EQ(frameCounterC, 2998);  // segment 3 stepped C down twice; no reset to amorp's first
+    EXPECT_EQ(showState.timelineState, 3);
+    EXPECT_EQ(showState.frameCounterC, 2998);  // segment 3 stepped C down twice; no reset to amorp's first
     frame(80.0f);
-    EXPECT_EQ(timelineState, 3);  // segment 3 runs on until the next cue that fires
+    EXPECT_EQ(showState.timelineState, 3);  // segment 3 runs on until the next cue that fires
     frame(90.6f);
-    EXPECT_EQ(timelineState, 5);
+    EXPECT_EQ(showState.timelineState, 5);
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // Every segment drawn with the real renderers and overlays on small scenes loaded from files
 // made by the writers: no GL error, the GL state as the frame found it, each layer visible,
 // and the tunnel drawn with the depth test on and left with it off.
+#include "demo/ShowState.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/TempDir.h"
 #include "tools/writers/QztWriter.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
 #include "demo/Timeline.h"
 #include "demo/TimelineSegments.h"
@@ -124,22 +125,22 @@ struct Snapshot {
     uint32_t random;
 
     static Snapshot take() {
-        return {timelineState, frameCounterA, frameCounterB, frameCounterC, flashLevel, pulse, pulseStep,
-                fieldOfView, fieldOfViewStep, spinAngle, effectClock, vesperine::randState};
+        return {showState.timelineState, showState.frameCounterA, showState.frameCounterB, showState.frameCounterC, showState.flashLevel, showState.pulse, showState.pulseStep,
+                showState.fieldOfView, showState.fieldOfViewStep, showState.spinAngle, showState.effectClock, showState.randState};
     }
     void restore() const {
-        timelineState = state;
-        frameCounterA = a;
-        frameCounterB = b;
-        frameCounterC = c;
-        flashLevel = flash;
-        pulse = pulseValue;
-        pulseStep = pulseStepValue;
-        fieldOfView = fov;
-        fieldOfViewStep = fovStep;
-        spinAngle = spin;
-        effectClock = clock;
-        vesperine::randState = random;
+        showState.timelineState = state;
+        showState.frameCounterA = a;
+        showState.frameCounterB = b;
+        showState.frameCounterC = c;
+        showState.flashLevel = flash;
+        showState.pulse = pulseValue;
+        showState.pulseStep = pulseStepValue;
+        showState.fieldOfView = fov;
+        showState.fieldOfViewStep = fovStep;
+        showState.spinAngle = spin;
+        showState.effectClock = clock;
+        showState.randState = random;
     }
 };
 
@@ -198,16 +199,16 @@ class SegmentFrames : public ::testing::TestWithParam<SegmentCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(show->gl_ && show->gl_->ok());
-        resetTimelineGlobals();
+        showState = ShowState();
         timelineDrawers = defaultTimelineDrawers;
         setMainLoopProjection();
         const SegmentCase& c = GetParam();
-        timelineState = c.state;
-        frameCounterA = frameCounterB = frameCounterC = 50;
-        pulse = 0.5f;
-        fieldOfView = 60.0f;
-        vesperine::randState = 1;
-        demoTime = c.t;
+        showState.timelineState = c.state;
+        showState.frameCounterA = showState.frameCounterB = showState.frameCounterC = 50;
+        showState.pulse = 0.5f;
+        showState.fieldOfView = 60.0f;
+        showState.randState = 1;
+        showState.demoTime = c.t;
         while (glGetError() != GL_NO_ERROR) {
         }
     }
@@ -230,7 +231,7 @@ TEST_P(SegmentFrames, DrawWithoutGLErrorsAndLeaveTheGLStateAsFound) {
 
     // The real renderers and overlays take no random values beyond those the show draws.
     int draws = 0;
-    for (uint32_t state = 1; state != vesperine::randState && draws < 100; ++draws)
+    for (uint32_t state = 1; state != showState.randState && draws < 100; ++draws)
         state = state * 214013u + 2531011u;
     EXPECT_EQ(draws, GetParam().draws);
 
@@ -304,7 +305,7 @@ class Tunnel : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(show->gl_ && show->gl_->ok());
-        resetTimelineGlobals();
+        showState = ShowState();
         setMainLoopProjection();
         glClearColor(0, 0, 0, 0);
         glClearDepth(1.0);
@@ -339,7 +340,7 @@ TEST_F(Tunnel, DrawsItsRingsDepthTestedAndTurnsTheDepthTestOffAgain) {
 TEST_F(Tunnel, LastSquareSitsAtItsRingsOffsetTurnedAgainstTheSpin) {
     for (float spin : {0.0f, 40.0f}) {
         SCOPED_TRACE(spin);
-        spinAngle = spin;
+        showState.spinAngle = spin;
         timeline::drawTunnel();
         const double a = 0.01 * spin, b = -2.3, c = -20.0 / 24.0;
         const double turn = (16.0 * -23.0 - spin) * M_PI / 180.0;
@@ -375,7 +376,7 @@ TEST_F(Tunnel, EverySquareSitsWhereItsRingPutsItWithItsCornersAndTextureCoordina
 
     for (float spin : {0.0f, 40.0f}) {
         SCOPED_TRACE(spin);
-        spinAngle = spin;
+        showState.spinAngle = spin;
         std::vector<GLfloat> buffer(20000);
         glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
         glRenderMode(GL_FEEDBACK);
@@ -434,7 +435,7 @@ TEST_F(Tunnel, SpinsWithTheSpinAngle) {
     timeline::drawTunnel();
     const std::vector<uint8_t> still = show->gl_->readPixels();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    spinAngle = 40.0f;
+    showState.spinAngle = 40.0f;
     timeline::drawTunnel();
     EXPECT_NE(show->gl_->readPixels(), still);
 }

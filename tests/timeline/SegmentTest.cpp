@@ -2,9 +2,10 @@
 // renderers and overlays on small in-memory scenes, checked for GL errors and GL state.
 #include "tests/timeline/TimelineFixture.h"
 
-#include "anim/Keys.h"
-#include "app/Globals.h"
+#include "scene/Keys.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "demo/TimelineSegments.h"
 #include "scene/Scene.h"
 
@@ -84,11 +85,11 @@ float verticalFieldOfView() {
 TEST_P(SegmentBodies, DrawTheirScenesAndPicturesInOrder) {
     const BodyCase& c = GetParam();
     // No flash (first draw 10 or more, second 40 or less); segment 11's v above 0.6.
-    vesperine::randState = seedWhere(
+    showState.randState = seedWhere(
         [](const int* d) { return d[0] % 100 >= 10 && d[1] % 100 <= 40 && d[3] >= 19661; }, 4);
-    timelineState = c.state;
-    pulse = 0.25f;
-    fieldOfView = 60.0f;
+    showState.timelineState = c.state;
+    showState.pulse = 0.25f;
+    showState.fieldOfView = 60.0f;
     // The late segments set their own perspectives, whatever the frame starts with.
     if (c.state >= 8) timeline::setPerspective(30.0f);
     frame(c.t);

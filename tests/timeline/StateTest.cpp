@@ -2,10 +2,11 @@
 // random draws each segment takes and the scroll offsets built from them.
 #include "tests/timeline/TimelineFixture.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/Loop.h"
 #include "demo/Demo.h"
 #include "demo/Overlays.h"
+#include "demo/ShowState.h"
 
 #include <cstdint>
 #include <limits>
@@ -15,7 +16,7 @@ namespace {
 using TimelineState = TimelineTest;
 
 TEST_F(TimelineState, FlashFadesBy009PerFrameAfterItsCueAndStopsAtZero) {
-    timelineState = 1;
+    showState.timelineState = 1;
     std::vector<float> drawn;
     for (float t : {18.5f, 18.9f}) {
         frame(t);
@@ -35,51 +36,51 @@ TEST_F(TimelineState, FlashFadesBy009PerFrameAfterItsCueAndStopsAtZero) {
 }
 
 TEST_F(TimelineState, PulseAboveOneReversesItsStepOnEveryFrame) {
-    timelineState = 8;
-    pulse = 1.5f;  // where cue 1 leaves it at any usual frame rate
+    showState.timelineState = 8;
+    showState.pulse = 1.5f;  // where cue 1 leaves it at any usual frame rate
     const float expected[] = {1.52f, 1.5f, 1.52f, 1.5f};
     for (float value : expected) {
         frame(160.0f);
-        EXPECT_NEAR(pulse, value, 1e-5f);
+        EXPECT_NEAR(showState.pulse, value, 1e-5f);
     }
-    EXPECT_NEAR(pulseStep, 0.02f, 1e-7f);  // flipped four times
+    EXPECT_NEAR(showState.pulseStep, 0.02f, 1e-7f);  // flipped four times
 }
 
 TEST_F(TimelineState, PulseInsideTheRangeSweepsAndTurnsJustPastOne) {
-    timelineState = 8;
-    pulse = 0.5f;
+    showState.timelineState = 8;
+    showState.pulse = 0.5f;
     int frames = 0;
-    while (pulseStep > 0 && frames < 100) {
+    while (showState.pulseStep > 0 && frames < 100) {
         frame(160.0f);
         ++frames;
     }
     EXPECT_EQ(frames, 26);  // 0.5 + 26 x 0.02 = 1.02
-    EXPECT_GT(pulse, 1.0f);
+    EXPECT_GT(showState.pulse, 1.0f);
     frame(160.0f);
-    EXPECT_NEAR(pulse, 1.0f, 1e-4f);
+    EXPECT_NEAR(showState.pulse, 1.0f, 1e-4f);
 }
 
 TEST_F(TimelineState, FieldOfViewFirstTurnsOnThe45thFrameOfTheLateSegmentsAndStaysInRange) {
     // Segments 9, 10 and 11 share the sweep; segment 8 does not step it.
-    timelineState = 8;
+    showState.timelineState = 8;
     frame(160.0f);
-    EXPECT_EQ(fieldOfView, 45.0f);
-    EXPECT_EQ(spinAngle, 0.0f);
+    EXPECT_EQ(showState.fieldOfView, 45.0f);
+    EXPECT_EQ(showState.spinAngle, 0.0f);
 
     const float times[] = {190.0f, 206.3f, 225.0f};
     for (int i = 1; i <= 44; ++i) frame(times[i % 3]);
-    EXPECT_NEAR(fieldOfView, 45.0f + 44 * 1.02f, 1e-3f);
-    EXPECT_GT(fieldOfViewStep, 0.0f);
+    EXPECT_NEAR(showState.fieldOfView, 45.0f + 44 * 1.02f, 1e-3f);
+    EXPECT_GT(showState.fieldOfViewStep, 0.0f);
     frame(190.0f);
-    EXPECT_NEAR(fieldOfView, 90.9f, 1e-3f);
-    EXPECT_LT(fieldOfViewStep, 0.0f);
-    EXPECT_EQ(spinAngle, 90.0f);  // 2 degrees on each of the 45 frames
+    EXPECT_NEAR(showState.fieldOfView, 90.9f, 1e-3f);
+    EXPECT_LT(showState.fieldOfViewStep, 0.0f);
+    EXPECT_EQ(showState.spinAngle, 90.0f);  // 2 degrees on each of the 45 frames
 
-    float lowest = fieldOfView, highest = fieldOfView;
+    float lowest = showState.fieldOfView, highest = showState.fieldOfView;
     for (int i = 0; i < 600; ++i) {
         frame(times[i % 3]);
-        lowest = std::min(lowest, fieldOfView);
-        highest = std::max(highest, fieldOfView);
+        lowest = std::min(lowest, showState.fieldOfView);
+        highest = std::max(highest, showState.fieldOfView);
     }
     EXPECT_GT(lowest, 28.9f);
     EXPECT_LT(lowest, 30.0f);
@@ -104,9 +105,9 @@ class RandomDraws : public TimelineTest, public ::testing::WithParamInterface<Dr
 
 TEST_P(RandomDraws, EachSegmentTakesAFixedNumberOfDrawsPerFrame) {
     const DrawCase& c = GetParam();
-    timelineState = c.state;
+    showState.timelineState = c.state;
     for (uint32_t seed : {1u, 777u, 4000000000u}) {
-        vesperine::randState = seed;
+        showState.randState = seed;
         frame(c.t);
         EXPECT_EQ(drawsLastFrame(), c.draws) << "seed " << seed;
     }
@@ -131,8 +132,8 @@ TEST_F(TimelineState, Segment11DrawsASecondFractionOnlyForTheRandomInset) {
     };
     for (const Case& c : cases) {
         const uint32_t seed = seedWhere(c.accept, 5);
-        vesperine::randState = seed;
-        timelineState = 11;
+        showState.randState = seed;
+        showState.timelineState = 11;
         frame(225.0f);
         EXPECT_EQ(drawsLastFrame(), c.draws) << "seed " << seed;
         const std::vector<RecordedCall> q = callsStartingWith("quad 114");
@@ -163,8 +164,8 @@ TEST_F(TimelineState, RandomFlashesFireOnTheirDrawsAndBothDrawsAlwaysHappen) {
         {[](const int* d) { return d[0] % 100 == 99 && d[1] % 100 == 0; }, {}},
     };
     for (const Case& c : cases) {
-        vesperine::randState = seedWhere(c.accept, 2);
-        timelineState = 7;  // segment 7 draws nothing random of its own
+        showState.randState = seedWhere(c.accept, 2);
+        showState.timelineState = 7;  // segment 7 draws nothing random of its own
         frame(120.0f);
         EXPECT_EQ(drawsLastFrame(), 2);
         const std::vector<std::string> calls = texts();
@@ -204,16 +205,16 @@ TEST_F(TimelineState, TheLoopsFlickerDrawFollowsTheFramesDrawsAndItsNewState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const uint32_t seed = seedWhere(c.accept, 4);
-        vesperine::randState = seed;
-        timelineState = c.stateBefore;
-        frameCounterA = 1000;
-        demoTime = c.t;
+        showState.randState = seed;
+        showState.timelineState = c.stateBefore;
+        showState.frameCounterA = 1000;
+        showState.demoTime = c.t;
         ASSERT_TRUE(idlePass([] {}));
         uint32_t state = seed;
         int draws = 0;
-        for (; state != vesperine::randState && draws < 100; ++draws) state = state * 214013u + 2531011u;
+        for (; state != showState.randState && draws < 100; ++draws) state = state * 214013u + 2531011u;
         EXPECT_EQ(draws, c.draws);
-        EXPECT_EQ(frameCounterA == 0, c.zeroed) << frameCounterA;
+        EXPECT_EQ(showState.frameCounterA == 0, c.zeroed) << showState.frameCounterA;
     }
 }
 
@@ -242,9 +243,9 @@ class ScrollOffsets : public TimelineTest, public ::testing::WithParamInterface<
 TEST_P(ScrollOffsets, FollowPulseAndTheSegmentsRandomFraction) {
     const OffsetCase& c = GetParam();
     for (uint32_t seed : {5u, 99991u}) {
-        timelineState = c.state;
-        vesperine::randState = seed;
-        pulse = 0.37f;
+        showState.timelineState = c.state;
+        showState.randState = seed;
+        showState.pulse = 0.37f;
         frame(c.t);
         const std::vector<RecordedCall> calls = callsStartingWith(c.call);
         ASSERT_EQ(calls.size(), 1u);
@@ -257,13 +258,13 @@ INSTANTIATE_TEST_SUITE_P(Segments, ScrollOffsets, ::testing::ValuesIn(offsetCase
                          [](const ::testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TimelineState, ClockDrivenOffsetAndEffectClockAdvance) {
-    timelineState = 3;
-    effectClock = 12.5f;
+    showState.timelineState = 3;
+    showState.effectClock = 12.5f;
     frame(40.0f);
     const std::vector<RecordedCall> calls = callsStartingWith("dim 114");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NEAR(calls[0].offset, (12.5f - 10.5f) * 0.5f + 1.3f, 1e-5f);
-    EXPECT_NEAR(effectClock, 12.51f, 1e-5f);
+    EXPECT_NEAR(showState.effectClock, 12.51f, 1e-5f);
 }
 
 // A counter that has been stepped for a very long run holds at the end of its range instead
@@ -272,25 +273,25 @@ TEST_F(TimelineState, FrameCountersHoldAtTheEndsOfTheirRange) {
     const int32_t lowest = std::numeric_limits<int32_t>::min();
     const int32_t highest = std::numeric_limits<int32_t>::max();
 
-    timelineState = 9;
-    frameCounterA = highest;
-    frameCounterB = highest;
-    frameCounterC = lowest;
+    showState.timelineState = 9;
+    showState.frameCounterA = highest;
+    showState.frameCounterB = highest;
+    showState.frameCounterC = lowest;
     frame(190.0f);
-    EXPECT_EQ(frameCounterA, highest);
-    EXPECT_EQ(frameCounterB, highest);
-    EXPECT_EQ(frameCounterC, lowest);
+    EXPECT_EQ(showState.frameCounterA, highest);
+    EXPECT_EQ(showState.frameCounterB, highest);
+    EXPECT_EQ(showState.frameCounterC, lowest);
 
-    timelineState = 1;
-    frameCounterA = lowest;
+    showState.timelineState = 1;
+    showState.frameCounterA = lowest;
     frame(5.0f);
     const std::vector<RecordedCall> scenes = callsStartingWith("scene amorp");
     ASSERT_EQ(scenes.size(), 2u);
     EXPECT_EQ(scenes[1].text.rfind("scene amorp 2147483647 ", 0), 0u) << scenes[1].text;
-    EXPECT_EQ(frameCounterA, lowest);
+    EXPECT_EQ(showState.frameCounterA, lowest);
 
-    timelineState = 5;
-    frameCounterC = lowest + 5;
+    showState.timelineState = 5;
+    showState.frameCounterC = lowest + 5;
     frame(93.0f);
     EXPECT_EQ(callsStartingWith("scene flow")[1].text.rfind("scene flow -2147483648 ", 0), 0u);
 }

@@ -2,8 +2,9 @@
 #include "tests/timeline/TimelineFixture.h"
 
 #include "anim/Animation.h"
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "demo/TimelineSegments.h"
 #include "scene/Scene.h"
 
@@ -142,7 +143,7 @@ uint32_t seedWhere(bool (*accept)(const int* draws), int drawCount) {
 void TimelineTest::SetUp() {
     ASSERT_TRUE(gl_.ok());
     resetShellGlobals();
-    resetTimelineGlobals();
+    showState = ShowState();
     sceneAmorp.firstFrame = 10;
     sceneAmorp.lastFrame = 110;
     sceneAtunne.firstFrame = 20;
@@ -151,9 +152,9 @@ void TimelineTest::SetUp() {
     sceneCubes.lastFrame = 330;
     sceneFlow.firstFrame = 40;
     sceneFlow.lastFrame = 440;
-    frameCounterA = 1000;
-    frameCounterB = 2000;
-    frameCounterC = 3000;
+    showState.frameCounterA = 1000;
+    showState.frameCounterB = 2000;
+    showState.frameCounterC = 3000;
 
     // The projection the main loop sets before the first frame.
     glMatrixMode(GL_PROJECTION);
@@ -169,16 +170,16 @@ void TimelineTest::TearDown() {
     for (Scene* scene : {&sceneAmorp, &sceneAtunne, &sceneCubes, &sceneFlow})
         scene->firstFrame = scene->lastFrame = 0;
     resetShellGlobals();
-    resetTimelineGlobals();
+    showState = ShowState();
 }
 
 int TimelineTest::frame(float t) {
     recorded.clear();
-    demoTime = t;
-    const uint32_t before = vesperine::randState;
+    showState.demoTime = t;
+    const uint32_t before = showState.randState;
     const int result = drawTimelineFrame();
     draws_ = 0;
-    for (uint32_t state = before; state != vesperine::randState; state = step(state)) ++draws_;
+    for (uint32_t state = before; state != showState.randState; state = step(state)) ++draws_;
     return result;
 }
 

@@ -10,11 +10,11 @@
 // FRAME:DRAWER draws still FRAME with the layers of one picture drawer left out (for instance
 // 300:scrolledPictureBright), the show otherwise unchanged: a faulty picture for the tests to
 // show that their comparison catches it.
-#include "app/DataFile.h"
+#include "base/DataFile.h"
+#include "demo/Trace.h"
 #include "music/Mp3Stream.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/HiddenLayers.h"
-#include "tools/capture/Trace.h"
 
 #include <unistd.h>
 

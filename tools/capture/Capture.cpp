@@ -2,11 +2,12 @@
 // and the capture benchmark.
 #include "tools/capture/Capture.h"
 
-#include "app/Globals.h"
+#include "base/Globals.h"
 #include "app/Loop.h"
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "app/Shell.h"
 #include "demo/Demo.h"
+#include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "scene/Scene.h"
 
@@ -91,8 +92,8 @@ void OffscreenShow::restart() {
     const LaunchSettings launch = launchSettings;
     resetShellGlobals();
     launchSettings = launch;
-    resetTimelineGlobals();
-    frameCounterC = sceneFlow.firstFrame;  // as the demo start-up leaves it
+    showState = ShowState();
+    showState.frameCounterC = sceneFlow.firstFrame;  // as the demo start-up leaves it
     setStartupView();
 }
 
@@ -103,7 +104,7 @@ bool OffscreenShow::runFrame(int64_t frame, int fps, bool drawn) {
 bool OffscreenShow::runFrameAt(float seconds, bool drawn) {
     drawFramesInFull(drawn);
     drawing_ = drawn;
-    demoTime = seconds;
+    showState.demoTime = seconds;
     presenting = this;
     return idlePass(present);
 }

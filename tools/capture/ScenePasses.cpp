@@ -1,8 +1,9 @@
 // Recording the timeline's scene passes and measuring them against the scenes' key spans.
 #include "tools/capture/ScenePasses.h"
 
-#include "anim/Keys.h"
-#include "app/Globals.h"
+#include "scene/Keys.h"
+#include "base/Globals.h"
+#include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "scene/Scene.h"
 
@@ -14,12 +15,12 @@ std::vector<ScenePass>* recording = nullptr;
 bool drawRecorded = false;
 
 void recordScene(Scene& scene, int32_t frame, int32_t camera, uint32_t texture, float alpha) {
-    recording->push_back({timelineState, &scene, frame, camera, false});
+    recording->push_back({showState.timelineState, &scene, frame, camera, false});
     if (drawRecorded) defaultTimelineDrawers.scene(scene, frame, camera, texture, alpha);
 }
 
 void recordMappedObject(Scene& scene, int32_t frame, float alpha) {
-    recording->push_back({timelineState, &scene, frame, 0, true});
+    recording->push_back({showState.timelineState, &scene, frame, 0, true});
     if (drawRecorded) defaultTimelineDrawers.mappedObject(scene, frame, alpha);
 }
 

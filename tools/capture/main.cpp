@@ -1,9 +1,10 @@
 // vesperine-capture: renders the show offscreen with the demo's own start-up and frame loop,
 // frame n at second n / fps, into a video with the soundtrack, numbered PNGs, one still, a
 // contact sheet of the segments, and/or a per-frame trace of the show's state.
-#include "app/DataFile.h"
-#include "app/DataFolder.h"
-#include "app/Globals.h"
+#include "base/DataFile.h"
+#include "base/DataFolder.h"
+#include "base/Globals.h"
+#include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/CaptureOptions.h"
@@ -12,7 +13,7 @@
 #include "tools/capture/PngFile.h"
 #include "tools/capture/Progress.h"
 #include "tools/capture/Soundtrack.h"
-#include "tools/capture/Trace.h"
+#include "demo/Trace.h"
 #include "tools/capture/VideoEncoder.h"
 #include "tools/flashcheck/FlashAnalysis.h"
 
@@ -267,7 +268,7 @@ int main(int argc, char** argv) {
                                   &error);
                     break;
                 case CaptureOutput::ContactSheet:
-                    sheet->offer(timelineState, demoTime, show.pixels());
+                    sheet->offer(showState.timelineState, showState.demoTime, show.pixels());
                     break;
                 case CaptureOutput::FlashReport: flashes->addFrame(show.pixels()); break;
                 case CaptureOutput::None: break;

@@ -1,7 +1,7 @@
 // qztinfo: inspects mesh and animation files with the demo's own readers, as a readable
 // summary or as one JSON object for scripts and tests.
 #include "anim/Animation.h"
-#include "app/DataFile.h"
+#include "base/DataFile.h"
 #include "scene/Scene.h"
 
 #include <cerrno>

@@ -1,5 +1,5 @@
 // Path resolution for data files: backslashes and a case-insensitive fallback per component.
-#include "app/DataFile.h"
+#include "base/DataFile.h"
 
 #include <cerrno>
 #include <filesystem>

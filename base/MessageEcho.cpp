@@ -1,5 +1,5 @@
 // The standard-error copy of a message box.
-#include "app/MessageEcho.h"
+#include "base/MessageEcho.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,8 @@
 // The non-portable system services the shell, the music and the tools use: window class and
 // window, display mode, device and GL contexts, the message queue, message boxes, the start-up
 // dialog, the performance counter and audio output. The shell logic is written once against
-// this header; each backend (app/sdl, app/headless, app/win32) implements all of it.
+// this header; each backend implements all of it: app/win32 with the real system calls, and
+// app/sdl, app/web and app/headless over the shared emulation in app/emulation.
 // Calls mirror Win32/WGL calls one for one, so each step can fail exactly where a Win32
 // program's can.
 #pragma once

@@ -1,6 +1,8 @@
-// Process-wide state of the shell: launch settings, input, the frame clock, the values the
-// main loop shares with the timeline, and the one shared pseudo-random sequence.
+// Process-wide state of the shell: launch settings, input and the frame clock's base. The show's
+// own state (demoTime, the timeline's values, the random sequence) is demo/ShowState.h.
 #pragma once
+
+#include "base/Platform.h"
 
 #include <cstdint>
 
@@ -17,6 +19,12 @@ extern LaunchSettings launchSettings;
 // The window title and the dialog caption.
 extern const char* const demoTitle;  // "Tarnquil : Vesperine"
 
+// The handles the shell holds while its window exists (null otherwise).
+extern platform::Handle instanceHandle;
+extern platform::Handle windowHandle;      // the demo window; owner of the error box
+extern platform::Handle deviceContext;
+extern platform::Handle renderingContext;
+
 // Input state, written by the window procedure.
 extern bool keyDown[256];  // indexed by Windows virtual-key code; true while the key is down
 extern bool windowActive;  // false only while the window is minimised
@@ -24,22 +32,6 @@ extern bool windowActive;  // false only while the window is minimised
 // Frame clock.
 extern int64_t clockFrequency;  // performance-counter ticks per second
 extern int64_t clockStart;      // counter value taken when the demo start-up has loaded everything
-extern float demoTime;          // seconds since clockStart, written once per loop pass
-
-// Values shared with the timeline.
-extern int32_t timelineState;  // segment drawn, 1 to 11; written only by the timeline
-extern int32_t frameCounterA;  // animation frame numbers stepped by the timeline
-extern int32_t frameCounterB;
-
-namespace vesperine {
-
-// The shared pseudo-random sequence: a 32-bit state starting at 1, never reseeded. Each draw
-// sets state = state * 214013 + 2531011 (mod 2^32) and returns bits 16 to 30, 0 to 32767.
-// Named within the project's namespace so it never collides with the C library's rand.
-extern uint32_t randState;
-int rand();
-
-}  // namespace vesperine
 
 // Puts every value above back to its start value (tests and tools that run the show twice).
 void resetShellGlobals();

@@ -1,5 +1,5 @@
 // Finding and entering the data folder at start.
-#include "app/DataFolder.h"
+#include "base/DataFolder.h"
 
 #include <cstdio>
 #include <filesystem>

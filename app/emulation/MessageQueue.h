@@ -3,7 +3,7 @@
 // Win32 queue delivers WM_QUIT. Portable: no windowing or GL header belongs here.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <deque>
 

@@ -2,20 +2,17 @@
 // per line, with every float written so that it reads back to the same 32-bit value.
 #pragma once
 
+#include "demo/ShowState.h"
+
 #include <cstdint>
 #include <string>
 
 struct TraceRecord {
     int64_t frame = 0;
-    float t = 0.0f;             // demoTime of the frame
-    int32_t state = 0;          // timelineState
-    int32_t counterA = 0, counterB = 0, counterC = 0;
-    float flashLevel = 0.0f, pulse = 0.0f, pulseStep = 0.0f;
-    float fieldOfView = 0.0f, fieldOfViewStep = 0.0f, spinAngle = 0.0f, effectClock = 0.0f;
-    uint32_t randState = 0;     // the 32-bit state of the shared random sequence
+    ShowState show;  // the show's state after the frame
 };
 
-// The show's current values, for frame `frame`.
+// A copy of the show's current state, for frame `frame`.
 TraceRecord readTraceRecord(int64_t frame);
 
 // The shortest decimal text that reads back (strtof) to exactly `value`, as a JSON number.
