@@ -30,18 +30,6 @@ namespace {
 const std::string tool = CAPTURE_TOOL;
 const std::string dataDir = CAPTURE_DATA_DIR;
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class CaptureTool : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -51,14 +39,7 @@ protected:
 
     // Runs the tool with `args` (and shell assignments in `env`), from the temp folder.
     RunResult run(const std::string& args, const std::string& env = "") {
-        const std::string cmd = "cd '" + dir.path() + "' && " + env + " '" + tool + "' " + args +
-                                " >'" + dir.path() + "/stdout' 2>'" + dir.path() + "/stderr'";
-        RunResult r;
-        const int status = std::system(cmd.c_str());
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir.path() + "/stdout");
-        r.err = slurp(dir.path() + "/stderr");
-        return r;
+        return runInFolder(dir, tool, args, env);
     }
 
     std::string probe(const std::string& args) {
@@ -401,7 +382,7 @@ TEST_F(CaptureTool, ContactSheetHasEverySegment) {
 
 TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {
     RunResult r = run("--size 96x72 --fps 30 --end 2 --flash-report flashes.txt");
-    const std::string report = slurp(dir.path() + "/flashes.txt");
+    const std::string report = readWholeFile(dir.path() + "/flashes.txt");
     ASSERT_EQ(report.rfind("Frames: 60 of 96x72 at 30 fps", 0), 0u) << report << r.err;
     const bool passes = report.find("\nPASS: ") != std::string::npos;
     EXPECT_EQ(r.status, passes ? 0 : 1) << report;
@@ -418,7 +399,7 @@ TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {
                               "/shots' >'" + dir.path() + "/checked.txt'";
     const int status = std::system(check.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, passes ? 0 : 1);
-    const std::string checked = slurp(dir.path() + "/checked.txt");
+    const std::string checked = readWholeFile(dir.path() + "/checked.txt");
     ASSERT_NE(checked.find("Frames:"), std::string::npos) << checked;
     EXPECT_EQ(checked.substr(checked.find("Frames:")), report);
 }
@@ -474,7 +455,7 @@ TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {
         EXPECT_FALSE(fs::exists(dir.path() + "/shots")) << c.what;
         EXPECT_FALSE(fs::exists(dir.path() + "/t.jsonl")) << c.what;
         EXPECT_FALSE(fs::exists(dir.path() + "/keep.mp4.partial")) << c.what;
-        EXPECT_EQ(slurp(dir.path() + "/keep.mp4"), "an earlier video") << c.what;
+        EXPECT_EQ(readWholeFile(dir.path() + "/keep.mp4"), "an earlier video") << c.what;
     }
 }
 

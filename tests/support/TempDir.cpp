@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -39,4 +41,23 @@ ScopedWorkingDirectory::ScopedWorkingDirectory(const std::string& path) {
 ScopedWorkingDirectory::~ScopedWorkingDirectory() {
     std::error_code ec;
     fs::current_path(previous_, ec);
+}
+
+RunResult runInFolder(const TempDir& dir, const std::string& program, const std::string& args,
+                      const std::string& env) {
+    const std::string cmd = "cd '" + dir.path() + "' && " + env + " '" + program + "' " + args + " >'" +
+                            dir.path() + "/stdout' 2>'" + dir.path() + "/stderr'";
+    RunResult r;
+    const int status = std::system(cmd.c_str());
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = readWholeFile(dir.path() + "/stdout");
+    r.err = readWholeFile(dir.path() + "/stderr");
+    return r;
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }

@@ -23,29 +23,10 @@ namespace {
 
 const std::string tool = FLASHCHECK_TOOL;
 
-struct RunResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class FlashCheckTool : public ::testing::Test {
 protected:
     RunResult run(const std::string& args) {
-        const std::string cmd = "cd '" + dir.path() + "' && '" + tool + "' " + args + " >'" +
-                                dir.path() + "/stdout' 2>'" + dir.path() + "/stderr'";
-        const int status = std::system(cmd.c_str());
-        RunResult r;
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir.path() + "/stdout");
-        r.err = slurp(dir.path() + "/stderr");
-        return r;
+        return runInFolder(dir, tool, args);
     }
 
     // Writes `count` 48x36 frames into `folder`, frame n all white when `lit(n)` and black

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     for (long n = 0; n <= lastFrame; ++n) {
         if (n == faultyFrame && !hidePictureDrawer(leftOut.c_str())) return fail("no picture drawer " + leftOut);
         const bool ran = show.runFrame(n, 60, stills.count(n) != 0);
-        hideLayers(false, false);
+        if (n == faultyFrame) hideLayers(false, false);
         if (!ran) return fail("the show ended by itself");
         std::fprintf(trace, "%s\n", formatTraceLine(readTraceRecord(n)).c_str());
         if (stills.count(n)) {  // the frame's present has read the picture back
