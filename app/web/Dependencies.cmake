@@ -24,6 +24,7 @@ set_property(TARGET vesperine_web_sdl2 APPEND PROPERTY
 add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
 add_library(OpenGL::GLU INTERFACE IMPORTED GLOBAL)
 
-# Every C++ file sees GL 1.1 through the thin layer of app/web/GlLayer.h.
+# Every C++ file sees GL 1.1 through the thin layer of app/web/GlLayer.h, and can name only the
+# GL calls that app/web/GlLayerCalls.h lists.
 # (SHELL: splits its text as a shell would, so the quotes keep a path with spaces whole.)
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include \"${CMAKE_SOURCE_DIR}/app/web/GlLayer.h\">")

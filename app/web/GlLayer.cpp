@@ -1,9 +1,9 @@
-// The thin GL 1.1 layer of the web build (see GlLayer.h for why it exists). It keeps GL's
-// current colour, texture coordinate and normal, and records each vertex complete (position,
-// texture coordinate, colour as floats, normal) into an array; the array is drawn with the
-// emulation's client arrays and glDrawArrays when the block ends. Consecutive blocks of
-// GL_TRIANGLES or GL_QUADS go into one array and one draw; every other call first draws what
-// is pending, then passes on to the emulation.
+// The thin GL 1.1 layer of the web build (see GlLayer.h for why it exists): the calls that
+// GlLayerCalls.h marks as its own. It keeps GL's current colour, texture coordinate and normal,
+// and records each vertex complete (position, texture coordinate, colour as floats, normal) into
+// an array; the array is drawn with the emulation's client arrays and glDrawArrays when the
+// block ends. Consecutive blocks of GL_TRIANGLES or GL_QUADS go into one array and one draw,
+// which stays pending until a call other than a vertex's asks for it (vglDrawPending).
 // Built with VESPERINE_GL_LAYER_IMPL defined, so the calls below reach the emulation itself.
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -11,13 +11,22 @@
 #include <unordered_map>
 #include <vector>
 
+// The layer's calls, declared with GL's own prototypes: a definition below that differs from
+// its GL call does not compile.
+extern "C" {
+#define VGL_OWN(name) decltype(name) v##name;
+#define VGL_FORWARDED(name)
+#include "app/web/GlLayerCalls.h"
+#undef VGL_OWN
+#undef VGL_FORWARDED
+}
+
 namespace {
 
 struct Current {
     float color[4] = {1.0f, 1.0f, 1.0f, 1.0f};  // clamped to [0, 1], as GL clamps it
     float texCoord[2] = {0.0f, 0.0f};
     float normal[3] = {0.0f, 0.0f, 1.0f};
-    bool texture2D = false;  // GL_TEXTURE_2D, which the emulation does not report
 };
 
 Current current;
@@ -85,7 +94,6 @@ std::unordered_map<GLuint, GLuint>& textureNames() {
     return names;
 }
 
-
 }  // namespace
 
 extern "C" {
@@ -98,6 +106,8 @@ void vglLayerStart() {
     glMatrixMode(GL_TEXTURE);
     glMatrixMode(GL_MODELVIEW);
 }
+
+void vglDrawPending() { flushBatch(); }
 
 void vglBegin(GLenum mode) {
     if (batch.inBlock) return;  // glBegin inside a block is an error GL ignores
@@ -124,7 +134,6 @@ void vglColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
     current.color[2] = clamp01(b);
     current.color[3] = clamp01(a);
 }
-void vglColor3f(GLfloat r, GLfloat g, GLfloat b) { vglColor4f(r, g, b, 1.0f); }
 
 void vglTexCoord2f(GLfloat s, GLfloat t) {
     current.texCoord[0] = s;
@@ -132,27 +141,10 @@ void vglTexCoord2f(GLfloat s, GLfloat t) {
 }
 void vglTexCoord2d(GLdouble s, GLdouble t) { vglTexCoord2f(static_cast<float>(s), static_cast<float>(t)); }
 
-void vglNormal3f(GLfloat x, GLfloat y, GLfloat z) {
-    current.normal[0] = x;
-    current.normal[1] = y;
-    current.normal[2] = z;
-}
-void vglNormal3fv(const GLfloat* v) { vglNormal3f(v[0], v[1], v[2]); }
-
-void vglEnable(GLenum cap) {
-    flushBatch();
-    if (cap == GL_TEXTURE_2D) current.texture2D = true;
-    glEnable(cap);
-}
-void vglDisable(GLenum cap) {
-    flushBatch();
-    if (cap == GL_TEXTURE_2D) current.texture2D = false;
-    glDisable(cap);
-}
-GLboolean vglIsEnabled(GLenum cap) {
-    flushBatch();
-    if (cap == GL_TEXTURE_2D) return current.texture2D ? GL_TRUE : GL_FALSE;
-    return glIsEnabled(cap);
+void vglNormal3fv(const GLfloat* v) {
+    current.normal[0] = v[0];
+    current.normal[1] = v[1];
+    current.normal[2] = v[2];
 }
 
 // WebGL always interpolates with perspective correction and knows none of GL 1.1's hints.
@@ -179,17 +171,6 @@ void vglBindTexture(GLenum target, GLuint texture) {
     glBindTexture(target, found->second);
 }
 
-void vglDeleteTextures(GLsizei count, const GLuint* textures) {
-    flushBatch();
-    auto& names = textureNames();
-    for (GLsizei i = 0; i < count; ++i) {
-        auto found = names.find(textures[i]);
-        if (found == names.end()) continue;
-        glDeleteTextures(1, &found->second);
-        names.erase(found);
-    }
-}
-
 // GL 1.1's component counts 1 to 4 as internal formats become WebGL's unsized formats.
 void vglTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                    GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
@@ -197,104 +178,6 @@ void vglTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei wid
     static const GLint unsized[] = {GL_LUMINANCE, GL_LUMINANCE_ALPHA, GL_RGB, GL_RGBA};
     if (internalFormat >= 1 && internalFormat <= 4) internalFormat = unsized[internalFormat - 1];
     glTexImage2D(target, level, internalFormat, width, height, border, format, type, pixels);
-}
-
-// Every other call the program makes: the joined block ends first.
-void vglBlendFunc(GLenum sfactor, GLenum dfactor) {
-    flushBatch();
-    glBlendFunc(sfactor, dfactor);
-}
-void vglClear(GLbitfield mask) {
-    flushBatch();
-    glClear(mask);
-}
-void vglClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha) {
-    flushBatch();
-    glClearColor(red, green, blue, alpha);
-}
-void vglCullFace(GLenum mode) {
-    flushBatch();
-    glCullFace(mode);
-}
-void vglFinish(void) {
-    flushBatch();
-    glFinish();
-}
-void vglFlush(void) {
-    flushBatch();
-    glFlush();
-}
-void vglFogf(GLenum pname, GLfloat param) {
-    flushBatch();
-    glFogf(pname, param);
-}
-void vglFogfv(GLenum pname, const GLfloat* params) {
-    flushBatch();
-    glFogfv(pname, params);
-}
-void vglFogi(GLenum pname, GLint param) {
-    flushBatch();
-    glFogi(pname, param);
-}
-void vglFrontFace(GLenum mode) {
-    flushBatch();
-    glFrontFace(mode);
-}
-void vglLoadIdentity(void) {
-    flushBatch();
-    glLoadIdentity();
-}
-void vglMatrixMode(GLenum mode) {
-    flushBatch();
-    glMatrixMode(mode);
-}
-void vglPixelStorei(GLenum pname, GLint param) {
-    flushBatch();
-    glPixelStorei(pname, param);
-}
-void vglPopMatrix(void) {
-    flushBatch();
-    glPopMatrix();
-}
-void vglPushMatrix(void) {
-    flushBatch();
-    glPushMatrix();
-}
-void vglReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels) {
-    flushBatch();
-    glReadPixels(x, y, width, height, format, type, pixels);
-}
-void vglRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
-    flushBatch();
-    glRotatef(angle, x, y, z);
-}
-void vglScalef(GLfloat x, GLfloat y, GLfloat z) {
-    flushBatch();
-    glScalef(x, y, z);
-}
-void vglScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
-    flushBatch();
-    glScissor(x, y, width, height);
-}
-void vglTexParameteri(GLenum target, GLenum pname, GLint param) {
-    flushBatch();
-    glTexParameteri(target, pname, param);
-}
-void vglTranslatef(GLfloat x, GLfloat y, GLfloat z) {
-    flushBatch();
-    glTranslatef(x, y, z);
-}
-void vglViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
-    flushBatch();
-    glViewport(x, y, width, height);
-}
-void vgluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top) {
-    flushBatch();
-    gluOrtho2D(left, right, bottom, top);
-}
-void vgluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
-    flushBatch();
-    gluPerspective(fovy, aspect, zNear, zFar);
 }
 
 }  // extern "C"

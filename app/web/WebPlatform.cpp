@@ -165,6 +165,7 @@ bool deleteGLContext(Handle glContext) {
 bool swapBuffers(Handle deviceContext) {
     State& s = state();
     if (!emulation::liveDeviceContext(deviceContext) || !s.window) return false;
+    vglDrawPending();  // the frame ends: the GL layer's joined block is drawn
     if (s.stepped && vesperine_test_wants_frame(static_cast<int>(s.presented))) {
         const int w = s.window->clientWidth, h = s.window->clientHeight;
         std::string pixels(static_cast<size_t>(w) * h * 4, '\0');
