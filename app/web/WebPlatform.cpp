@@ -2,7 +2,8 @@
 // emscripten's GL emulation (and our GlLayer) is the GL context, the page's HTML form is the
 // start-up dialog and its in-page boxes are the message boxes. Key and full-screen events the
 // page queues become window messages, one per take. Waiting (the dialog, a box, the swap)
-// suspends the program through ASYNCIFY, so the shell logic runs unchanged.
+// suspends the program through ASYNCIFY, so the shell logic runs unchanged. The frame pace
+// and the clock are the viewer's unless a test run replaced them (WebTestHooks.cpp).
 //
 // The window and device-context records, the message queue and the screen-saver question are
 // the shared emulation's (app/emulation).
@@ -10,18 +11,12 @@
 // [SECTION] Bridge to the page
 // [SECTION] Display mode, contexts
 // [SECTION] Start-up dialog
-// [SECTION] Clock and test hooks
+// [SECTION] Clock
 // [SECTION] The emulation's native side
 #include "base/Platform.h"
 
-#include "app/Loop.h"
 #include "app/emulation/Emulation.h"
 #include "app/web/WebBackend.h"
-#include "demo/Trace.h"
-
-#include <GL/gl.h>
-
-#include <string>
 
 // [SECTION] Bridge to the page (library_vesperine.js)
 
@@ -41,12 +36,8 @@ int vesperine_screen_width();
 int vesperine_screen_height();
 int vesperine_create_gl_context(int depthBits);
 int vesperine_take_event(int32_t* out);
-void vesperine_next_frame(int stepped);
+void vesperine_next_frame();
 double vesperine_now_microseconds();
-int vesperine_test_param(const char* name);
-void vesperine_test_trace(const char* line);
-int vesperine_test_wants_frame(int frame);
-void vesperine_test_store_frame(int frame, const uint8_t* pixels, int width, int height);
 void vesperine_frame_presented(int count);
 void vesperine_keep_screen_on();
 void vesperine_audio_support();  // brings in what SDL's Web Audio output needs from the runtime
@@ -58,6 +49,17 @@ using namespace platform;
 using emulation::DeviceContext;
 using emulation::Window;
 
+// The viewer's frame pace: the browser composites each frame while the program waits for the
+// display's next refresh; the clock is the browser's.
+class DisplayPace final : public FramePace {
+public:
+    void presented(int64_t, int, int) override { vesperine_next_frame(); }
+    int64_t counter() override { return static_cast<int64_t>(vesperine_now_microseconds()); }
+    int64_t frequency() override { return 1000000; }
+};
+
+DisplayPace displayPace;
+
 struct State {
     Window* window = nullptr;  // the page has one canvas, so one window at a time
     bool glContext = false;  // the WebGL context exists (it lives as long as the page)
@@ -68,24 +70,13 @@ struct State {
     bool dialogEnded = false;
     intptr_t dialogResult = 0;
 
-    // Test runs: demoTime steps by 1/60 s per presented frame (like the capture tool's clock),
-    // and the state after each frame is traced.
-    bool stepped = false;
-    int64_t presented = 0;
-    int64_t traced = 0;
+    int64_t presented = 0;  // frames presented so far
+    FramePace* pace = &displayPace;
 };
 
 State& state() {
     static State s;
     return s;
-}
-
-// A stepped test run draws in full only the frames the test keeps; the others are only run,
-// which is far cheaper and leaves the show's state exactly as a full draw would.
-void scissorFrame(int64_t frame) {
-    State& s = state();
-    if (!s.stepped || !s.window) return;
-    drawFramesInFull(vesperine_test_wants_frame(static_cast<int>(frame)) != 0);
 }
 
 // The handle of the page's one GL context.
@@ -95,11 +86,9 @@ bool popup(const Window& w) { return w.style == WindowStyle::Popup; }
 
 }  // namespace
 
-void webBackendStart() {
-    State& s = state();
-    s.stepped = vesperine_test_param("test-step") != 0;
-    vesperine_audio_support();
-}
+void webBackendStart() { vesperine_audio_support(); }
+
+void setFramePace(FramePace& pace) { state().pace = &pace; }
 
 namespace platform {
 
@@ -140,7 +129,7 @@ Handle createGLContext(Handle deviceContext) {
     if (!vesperine_create_gl_context(16)) return nullptr;
     s.glContext = true;
     vglLayerStart();
-    scissorFrame(0);
+    s.pace->contextCreated();
     return &glTag;
 }
 
@@ -166,16 +155,9 @@ bool swapBuffers(Handle deviceContext) {
     State& s = state();
     if (!emulation::liveDeviceContext(deviceContext) || !s.window) return false;
     vglDrawPending();  // the frame ends: the GL layer's joined block is drawn
-    if (s.stepped && vesperine_test_wants_frame(static_cast<int>(s.presented))) {
-        const int w = s.window->clientWidth, h = s.window->clientHeight;
-        std::string pixels(static_cast<size_t>(w) * h * 4, '\0');
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        vesperine_test_store_frame(static_cast<int>(s.presented), reinterpret_cast<const uint8_t*>(pixels.data()), w, h);
-    }
-    ++s.presented;
+    const int64_t frame = s.presented++;
     vesperine_frame_presented(static_cast<int>(s.presented));
-    scissorFrame(s.presented);
-    vesperine_next_frame(s.stepped ? 1 : 0);  // the browser composites the frame meanwhile
+    s.pace->presented(frame, s.window->clientWidth, s.window->clientHeight);
     return true;
 }
 
@@ -210,20 +192,10 @@ void endDialog(Handle, intptr_t result) {
     vesperine_dialog_close();
 }
 
-// [SECTION] Clock and test hooks
+// [SECTION] Clock
 
-int64_t performanceCounter() {
-    State& s = state();
-    if (!s.stepped) return static_cast<int64_t>(vesperine_now_microseconds());
-    // The state after each presented frame is traced before the clock moves on to the next.
-    while (s.traced < s.presented) {
-        vesperine_test_trace(formatTraceLine(readTraceRecord(s.traced)).c_str());
-        ++s.traced;
-    }
-    return s.presented;
-}
-
-int64_t performanceFrequency() { return state().stepped ? 60 : 1000000; }
+int64_t performanceCounter() { return state().pace->counter(); }
+int64_t performanceFrequency() { return state().pace->frequency(); }
 
 }  // namespace platform
 

@@ -79,13 +79,35 @@ mergeInto(LibraryManager.library, {
   },
 
   // --- Frames and clock ----------------------------------------------------------------------
-  // The browser's swap: the program sleeps until the next animation frame. A stepped test
-  // run does not wait for the display's pace, only for the browser to run its other tasks
-  // (a message to itself: timers would be clamped to 4 ms).
+  // The browser's swap: the program sleeps until the next animation frame.
   vesperine_next_frame__deps: ['$vesperineResume'],
-  vesperine_next_frame: function (stepped) {
+  vesperine_next_frame: function () {
     return Asyncify.handleSleep(function (wakeUp) {
-      if (!stepped) { requestAnimationFrame(function () { vesperineResume(wakeUp); }); return; }
+      requestAnimationFrame(function () { vesperineResume(wakeUp); });
+    });
+  },
+  vesperine_now_microseconds: function () { return performance.now() * 1000; },
+  // The page's count of presented frames (the show is running from the first on).
+  vesperine_frame_presented: function (count) { Module.page.framePresented(count); },
+
+  // --- Audio ---------------------------------------------------------------------------------
+  // SDL2's emscripten audio calls these two from its own JavaScript; linking this (empty)
+  // function brings them into the program.
+  vesperine_audio_support__deps: ['$autoResumeAudioContext', '$dynCall'],
+  vesperine_audio_support: function () {},
+
+  // --- Test hooks (app/web/WebTestHooks.cpp) -------------------------------------------------
+  vesperine_test_param: function (name) { return Module.page.testParam(UTF8ToString(name)); },
+  vesperine_test_trace: function (line) { Module.page.trace.push(UTF8ToString(line)); },
+  vesperine_test_wants_frame: function (frame) { return Module.page.wantsFrame(frame) ? 1 : 0; },
+  vesperine_test_store_frame: function (frame, pixels, width, height) {
+    Module.page.storeFrame(frame, HEAPU8.slice(pixels, pixels + width * height * 4), width, height);
+  },
+  // A stepped run's swap does not wait for the display's pace, only for the browser to run its
+  // other tasks (a message to itself: timers would be clamped to 4 ms).
+  vesperine_test_next_task__deps: ['$vesperineResume'],
+  vesperine_test_next_task: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
       if (!Module.nextTask) {
         var channel = new MessageChannel(), waiting = [];
         channel.port1.onmessage = function () { waiting.shift()(); };
@@ -94,20 +116,4 @@ mergeInto(LibraryManager.library, {
       Module.nextTask(function () { vesperineResume(wakeUp); });
     });
   },
-  vesperine_now_microseconds: function () { return performance.now() * 1000; },
-
-  // --- Audio ---------------------------------------------------------------------------------
-  // SDL2's emscripten audio calls these two from its own JavaScript; linking this (empty)
-  // function brings them into the program.
-  vesperine_audio_support__deps: ['$autoResumeAudioContext', '$dynCall'],
-  vesperine_audio_support: function () {},
-
-  // --- Test hooks ------------------------------------------------------------------------------
-  vesperine_test_param: function (name) { return Module.page.testParam(UTF8ToString(name)); },
-  vesperine_test_trace: function (line) { Module.page.trace.push(UTF8ToString(line)); },
-  vesperine_test_wants_frame: function (frame) { return Module.page.wantsFrame(frame) ? 1 : 0; },
-  vesperine_test_store_frame: function (frame, pixels, width, height) {
-    Module.page.storeFrame(frame, HEAPU8.slice(pixels, pixels + width * height * 4), width, height);
-  },
-  vesperine_frame_presented: function (count) { Module.page.framePresented(count); },
 });

@@ -4,10 +4,12 @@
 // also when main returns after having been suspended and resumed.
 #include "app/Shell.h"
 #include "app/web/WebBackend.h"
+#include "app/web/WebTestHooks.h"
 
 #include <cstdlib>
 
 int main() {
     webBackendStart();
+    startTestRunIfAsked();
     std::exit(WinMain());
 }
