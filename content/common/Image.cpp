@@ -69,6 +69,10 @@ void Image::multiply(float k) {
     for (Colour& c : pixels_) c = c * k;
 }
 
+void Image::multiply(Colour k) {
+    for (Colour& c : pixels_) c = {c.r * k.r, c.g * k.g, c.b * k.b};
+}
+
 float Image::meanLevel() const {
     double sum = 0;
     for (const Colour& c : pixels_)

@@ -34,6 +34,8 @@ public:
     void blur(int radius, int passes = 3);
     void addImage(const Image& other, float weight);
     void multiply(float k);
+    // Channel by channel: red by k.r, green by k.g, blue by k.b.
+    void multiply(Colour k);
     // Mean of the three channels over the picture.
     float meanLevel() const;
     float maxLevel() const;

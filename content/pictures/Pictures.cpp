@@ -13,6 +13,17 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 
+// Where the light goes. Perceived brightness is mostly green (relative luminance is 0.2126 R +
+// 0.7152 G + 0.0722 B), and flashing is measured on it. The pictures that lie under the whole
+// show (the eye, three times over in the wobbling layers), the ones the scenes wear (cells,
+// paving, eye) and the band carry their light in blue and red instead: they still light the
+// screen, while a shape or rib that comes and goes changes a point's luminance far less, over
+// a darker base. Each painter multiplies its finished picture by its balance.
+const Colour kEyeLight = {1.15f, 0.42f, 1.6f};
+const Colour kPavingLight = {1.05f, 0.5f, 1.45f};
+const Colour kCellsLight = {0.9f, 0.45f, 1.45f};
+const Colour kBandLight = {1.0f, 0.5f, 1.3f};
+
 // Glowing copy: the picture plus a blurred, brightened version of itself.
 void addGlow(Image& image, int radius, float strength) {
     Image glow = image;
@@ -238,6 +249,7 @@ Image paintCells() {
             image.set(x, y, membrane + plasma * (1 - 0.5f * wall));
         }
     image.blur(2);
+    image.multiply(kCellsLight);
     return image;
 }
 
@@ -262,6 +274,7 @@ Image paintPaving() {
         }
     addStars(image, 1124, 40, 0.4f);
     image.blur(1);
+    image.multiply(kPavingLight);
     return image;
 }
 
@@ -311,6 +324,7 @@ Image paintEye() {
     // of bright light: the lower the light these layers lay down, the less the scenes and
     // overlays moving above them change the frame's luminance. So it stays a dim haze.
     haze.multiply(0.7f);
+    haze.multiply(kEyeLight);
     return haze;
 }
 
@@ -411,7 +425,9 @@ Image paintBand() {
         Colour row = Colour{0.03f, 0.05f, 0.12f} * (0.5f * scan) + streak;
         for (int x = 0; x < 512; ++x) image.set(x, y, row);
     }
-    // One sharp rule under the title, the band's brightest line.
+    image.multiply(kBandLight);
+    // One sharp white rule under the title, the band's brightest line: it lies still however
+    // the band scrolls.
     for (int x = 0; x < 512; ++x) {
         image.add(x, 80, {1.0f, 1.0f, 1.0f});
         image.add(x, 79, {0.3f, 0.4f, 0.5f});

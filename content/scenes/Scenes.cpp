@@ -202,15 +202,17 @@ SceneFiles buildAmorp() {
 // falls in most segments that look through it); camera 1 flies deeper as the frame number
 // moves away from 0 either way (it falls in segments 4, 6 and 7, and climbs from 0 for the
 // whole of the last segment). Both cover one period in 360 frames, so counter A's wrap does
-// not show either, and a rib comes at the viewer only twice a second: faster, the ribs passed
-// every point of the screen more often than three times a second.
+// not show either. A rib passing a point of the screen lights it and lets it go dark again:
+// two changes of light. With six ribs a period that happens once a second at 60 frames per
+// second in each of the two views that several segments lay over one another; with twelve,
+// the ribs alone came close to the three flashes a second that are safe to show.
 
 const Span kTunnelKeys = {-2220, 3120};
 const float kTunnelPeriod = 720;
 const float kTunnelRadius = 120;
-const int kRingsPerPeriod = 12;  // a rib every 60 units
+const int kRingsPerPeriod = 6;  // a rib every 120 units
 const int kTunnelSides = 14;
-const int kFirstRing = -2, kLastRing = 56;  // the mesh reaches 2,640 units past a period
+const int kFirstRing = -1, kLastRing = 28;  // the mesh reaches 2,640 units past a period
 
 Vec tunnelCentre(float s) {
     float a = 2 * kPi * s / kTunnelPeriod;
@@ -238,8 +240,8 @@ SceneFiles buildAtunne() {
     s.mesh.lightCount = 1;
     setRange(s.anim, kTunnelKeys.first, 0);
 
-    // Ribs: short lengths of tube with dark gaps between them, so the depth reads as rings that
-    // come at the viewer. Each rib is turned a little further than the one before (a whole
+    // Ribs: lengths of tube with dark gaps between them, so the depth reads as rings that come
+    // at the viewer; wide ribs and narrow gaps, so the walls lay down light in most places. Each rib is turned a little further than the one before (a whole
     // side per period, so the pattern repeats), which gives the flight a slow twist. Walls
     // face inward. Four objects of consecutive ribs.
     const int parts = 4;
@@ -248,7 +250,7 @@ SceneFiles buildAtunne() {
         MeshBuilder tube;
         int from = kFirstRing + part * ribsPerPart, to = std::min(kLastRing, from + ribsPerPart - 1);
         for (int k = from; k <= to; ++k) {
-            float s0 = float(k) * kTunnelPeriod / kRingsPerPeriod, s1 = s0 + 0.55f * kTunnelPeriod / kRingsPerPeriod;
+            float s0 = float(k) * kTunnelPeriod / kRingsPerPeriod, s1 = s0 + 0.7f * kTunnelPeriod / kRingsPerPeriod;
             int phase = ((k % kRingsPerPeriod) + kRingsPerPeriod) % kRingsPerPeriod;
             float twist = 2 * kPi / kTunnelSides * float(phase) / kRingsPerPeriod;
             int base = int(tube.vertices().size());
