@@ -253,7 +253,10 @@ protected:
         return grab(x_, left, top, 640, 480);
     }
 
-    int waitExit(double seconds = 30) {
+    // The exit code, or -1 when the program is still running after `seconds`. Wine ends a
+    // program slowly on a loaded machine (once over 30 s after Escape with a full screen to
+    // restore); a longer wait costs nothing when it exits at once.
+    int waitExit(double seconds = 90) {
         const int code = waitChild(demo_, std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::duration<double>(seconds)));
         if (code != -1) demo_ = -1;
