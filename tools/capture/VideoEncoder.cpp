@@ -1,19 +1,17 @@
 // The ffmpeg pipe of the capture tool.
 #include "tools/capture/VideoEncoder.h"
 
+#include "tools/common/ChildProcess.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 std::string findOnPath(const char* program) {
     const char* path = std::getenv("PATH");
@@ -58,38 +56,13 @@ bool VideoEncoder::open(const VideoSettings& settings, std::string* error) {
         "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
         "-f", "mp4", partialPath_};
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        *error = std::string("can't start ffmpeg: ") + std::strerror(errno);
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     // The tool ignores SIGPIPE to see a stopped ffmpeg as a write error; ffmpeg gets the default.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    const int result =
-        posix_spawn(&child_, settings.ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    if (result != 0) {
-        close(fds[1]);
+    const int failed = startPiped(args, PipeTo::childInput, &child_, &pipe_);
+    if (failed != 0) {
         child_ = -1;
-        *error = "can't start " + settings.ffmpeg + ": " + std::strerror(result);
+        *error = "can't start " + settings.ffmpeg + ": " + std::strerror(failed);
         return false;
     }
-    pipe_ = fds[1];
     return true;
 }
 

@@ -1,6 +1,8 @@
 // PNG frames through libpng; video frames through ffprobe and ffmpeg run as child processes.
 #include "tools/flashcheck/FrameInput.h"
 
+#include "tools/common/ChildProcess.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -10,14 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -71,29 +69,11 @@ bool decode(FILE* file, std::vector<uint8_t>* rgb, int* width, int* height, std:
 // Starts `args` (found on PATH) with its standard output on a pipe that the caller reads.
 bool spawnReading(const std::vector<std::string>& args, pid_t* child, int* readEnd,
                   std::string* error) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        *error = "can't start " + args[0] + ": " + std::strerror(errno);
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    const int failed = posix_spawnp(child, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (failed != 0) {
-        close(fds[0]);
+    const int failed = startPiped(args, PipeTo::childOutput, child, readEnd);
+    if (failed != 0)
         *error = "can't run " + args[0] + ": " + std::strerror(failed) +
                  (failed == ENOENT ? " (Debian package 'ffmpeg')" : "");
-        return false;
-    }
-    *readEnd = fds[0];
-    return true;
+    return failed == 0;
 }
 
 // Reads until `bytes` are in or the pipe ends; returns how many came.
