@@ -5,6 +5,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${VESPERINE_BUILD_DIR:-$here/build}
+# Everything first, the web version's packages too: the configure step below must see every
+# tool and library the build and the tests use.
+"$here/scripts/install-packages.sh" "$here/scripts/packages.txt" "$here/scripts/packages-web.txt"
 "$here/scripts/setup.sh" -DVESPERINE_WIN32_TESTS=ON -DVESPERINE_WEB_TESTS=ON -DVESPERINE_WEB_DIST="$here/dist/web"
 
 echo "== Windows programs (32-bit release build and 64-bit build)"

@@ -2,14 +2,19 @@
 # app/web/GlLayer.h, warnings as errors), a file calling GL and GLU functions of the layer's
 # list compiles, and a file calling ones missing from it does not, the compiler naming each.
 # The second file compiles without the layer's header, so only the layer can make it fail.
-#   cmake -DEMXX=... -DSOURCE_DIR=... -DWORK_DIR=... -P GlLayerCheck.cmake
-foreach(var EMXX SOURCE_DIR WORK_DIR)
+#   cmake [-DEMXX=...] -DSOURCE_DIR=... -DWORK_DIR=... -P GlLayerCheck.cmake
+# Without EMXX, em++ is looked up on the PATH now, when the check runs.
+foreach(var SOURCE_DIR WORK_DIR)
   if(NOT ${var})
     message(FATAL_ERROR "GlLayerCheck: ${var} is not set")
   endif()
 endforeach()
-if(NOT EXISTS "${EMXX}")
-  message(FATAL_ERROR "GlLayerCheck: no emscripten compiler ('${EMXX}')")
+if(NOT EMXX)
+  find_program(EMXX em++)
+endif()
+if(NOT EMXX OR NOT EXISTS "${EMXX}")
+  message(FATAL_ERROR "GlLayerCheck: no emscripten compiler: em++ is not on the PATH "
+                      "(scripts/build-web.sh installs Debian's emscripten)")
 endif()
 
 file(MAKE_DIRECTORY ${WORK_DIR})
