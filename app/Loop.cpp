@@ -27,7 +27,12 @@ bool idlePass(void (*present)()) {
     return true;
 }
 
-void drawFramesInFull(bool inFull) {
+namespace {
+
+bool framesInFull = true;  // drawFramesInFull's choice, for the steps that are drawn
+
+// Set on every step, never remembered: each GL context starts without a scissor.
+void rasterise(bool inFull) {
     if (inFull) {
         glDisable(GL_SCISSOR_TEST);
     } else {
@@ -35,3 +40,15 @@ void drawFramesInFull(bool inFull) {
         glScissor(0, 0, 1, 1);
     }
 }
+
+void presentNothing() {}
+
+}  // namespace
+
+bool runStep(float demoTime, bool drawn, void (*present)()) {
+    rasterise(drawn && framesInFull);
+    showState.demoTime = demoTime;
+    return idlePass(drawn ? present : presentNothing);
+}
+
+void drawFramesInFull(bool inFull) { framesInFull = inFull; }

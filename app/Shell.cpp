@@ -11,6 +11,7 @@
 #include "base/DialogIds.h"
 #include "base/Globals.h"
 #include "app/Loop.h"
+#include "app/ShowClock.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"
 #include "music/Music.h"
@@ -25,6 +26,7 @@
 using namespace platform;
 
 int (*demoStartup)() = startDemo;
+void (*stepObserver)(int64_t step, bool drawn) = nullptr;
 
 namespace {
 
@@ -44,19 +46,95 @@ void shutdownError(const char* text) {
     messageBox(nullptr, text, "SHUTDOWN ERROR", MB_OK | MB_ICONINFORMATION);
 }
 
-long long framesPresented = 0;
+// What the loop has done, for the report below.
+struct LoopCounts {
+    long long framesPresented = 0;
+    long long stepsRun = 0;
+    long long stepsGivenUp = 0;
+};
+LoopCounts loopCounts;
 
 void presentFrame() {
     swapBuffers(deviceContext);
-    ++framesPresented;
+    ++loopCounts.framesPresented;
 }
 
-// With VESPERINE_FRAME_RATE set in the environment, the run ends with its frame rate on standard
-// error (for the benchmarks that compare builds); otherwise nothing.
+double secondsSinceStart() {
+    if (clockFrequency <= 0) return 0.0;
+    return static_cast<double>(performanceCounter() - clockStart) / static_cast<double>(clockFrequency);
+}
+
+// With VESPERINE_FRAME_RATE set in the environment, the run ends with its frame rate and its
+// steps on standard error (for the benchmarks that compare builds, and the tests that check the
+// pacing from outside); otherwise nothing.
 void reportFrameRate() {
-    if (!std::getenv("VESPERINE_FRAME_RATE") || showState.demoTime <= 0.0f) return;
-    std::fprintf(stderr, "vesperine: %lld frames in %.2f s: %.2f frames per second\n", framesPresented,
-                 static_cast<double>(showState.demoTime), static_cast<double>(framesPresented) / showState.demoTime);
+    const double seconds = secondsSinceStart();
+    if (!std::getenv("VESPERINE_FRAME_RATE") || seconds <= 0.0) return;
+    std::fprintf(stderr,
+                 "vesperine: %lld frames in %.2f s: %.2f frames per second; %lld steps run, %lld given up (%s)\n",
+                 loopCounts.framesPresented, seconds, static_cast<double>(loopCounts.framesPresented) / seconds,
+                 loopCounts.stepsRun, loopCounts.stepsGivenUp, freeRun ? "free run" : "paced");
+}
+
+// Takes one pending message: handles it and returns true, or returns false when the queue is
+// empty. `quit` is set, with the quit message's code in `exitCode`, when it is WM_QUIT.
+bool handleMessage(bool* quit, int* exitCode) {
+    Message message;
+    if (!peekMessage(&message)) return false;
+    if (message.message == WM_QUIT) {
+        *quit = true;
+        *exitCode = static_cast<int>(message.wParam);
+        return true;
+    }
+    translateMessage(message);
+    dispatchMessage(message);
+    return true;
+}
+
+bool runObservedStep(int64_t step, float demoTime, bool drawn) {
+    const bool goOn = runStep(demoTime, drawn, presentFrame);
+    ++loopCounts.stepsRun;
+    if (stepObserver) stepObserver(step, drawn);
+    return goOn;
+}
+
+// The original loop: the clock on every pass, one step per pass at the clock's own time, as
+// often as the machine allows.
+int runFreeLoop() {
+    bool quit = false;
+    int exitCode = 0;
+    for (int64_t step = 0;;) {
+        // The clock moves on every pass, also on passes that only handle a message.
+        const float demoTime = static_cast<float>(secondsSinceStart());
+        showState.demoTime = demoTime;
+        if (handleMessage(&quit, &exitCode)) {
+            if (quit) return exitCode;
+            continue;
+        }
+        if (!runObservedStep(step++, demoTime, true)) return 0;
+    }
+}
+
+// The paced loop: messages first, then every step whose time has come, the last of them drawn
+// and presented, the others only run; while none is due it waits for the next.
+int runPacedLoop() {
+    ShowClock clock(clockFrequency);
+    bool quit = false;
+    int exitCode = 0;
+    for (;;) {
+        if (handleMessage(&quit, &exitCode)) {
+            if (quit) return exitCode;
+            continue;
+        }
+        const StepRun steps = clock.take(performanceCounter() - clockStart);
+        loopCounts.stepsGivenUp += steps.givenUp;
+        if (steps.empty()) {
+            waitUntil(clockStart + clock.nextStepDueAt());
+            continue;
+        }
+        for (int64_t step = steps.first; step <= steps.last; ++step)
+            if (!runObservedStep(step, stepTime(step), step == steps.last)) return 0;
+    }
 }
 
 }  // namespace
@@ -250,23 +328,8 @@ void setStartupView() {
 }
 
 int runFrameLoop() {
-    Message message;
-    for (;;) {
-        // The clock moves on every pass, also on passes that only handle a message.
-        const int64_t now = performanceCounter();
-        // A missing counter (frequency 0) keeps the clock at 0 rather than dividing by zero.
-        showState.demoTime = clockFrequency > 0
-                       ? static_cast<float>(static_cast<double>(now - clockStart) / static_cast<double>(clockFrequency))
-                       : 0.0f;
-
-        if (peekMessage(&message)) {
-            if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
-            translateMessage(message);
-            dispatchMessage(message);
-            continue;
-        }
-        if (!idlePass(presentFrame)) return 0;
-    }
+    loopCounts = LoopCounts();
+    return freeRun ? runFreeLoop() : runPacedLoop();
 }
 
 int WinMain() {
@@ -278,6 +341,9 @@ int WinMain() {
         return 0;
 
     setStartupView();
+    // The display's own pace where the driver offers it; the show clock paces the show either
+    // way. The free run keeps whatever the driver does by default.
+    if (!freeRun) setSwapInterval(1);
     if (!launchSettings.noSound) playMusic();
 
     const int exitCode = runFrameLoop();

@@ -22,9 +22,16 @@ int WinMain();
 // with clockwise front faces, and frameCounterA/B seeded from sceneAmorp and sceneAtunne.
 void setStartupView();
 
-// The frame loop: one message per pass, the clock on every pass, idlePass when the queue is
-// empty. Returns the quit message's code, or 0 when idlePass ends the loop (Escape seen).
+// The frame loop: one message per pass, and when the queue is empty, the show's steps (see
+// app/ShowClock.h): every step due by the wall clock, the last one drawn and presented, the
+// others only run; with none due it waits. With `freeRun`, the original loop instead: the clock
+// read on every pass, one step per pass at that time, no wait. Returns the quit message's code,
+// or 0 when a step ends the loop (Escape seen in keyDown).
 int runFrameLoop();
+
+// Called after every step the frame loop runs, with the step's number (from 0) and whether it
+// was drawn and presented; null (the default) for none. The show's state is the step's.
+extern void (*stepObserver)(int64_t step, bool drawn);
 
 // The demo start-up that createGLWindow runs at step 10 (startDemo). Tests of the window
 // steps point it at a stand-in so they do not need the show's data.

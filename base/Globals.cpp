@@ -16,6 +16,7 @@ bool windowActive = true;
 
 int64_t clockFrequency = 0;
 int64_t clockStart = 0;
+bool freeRun = false;
 
 void resetShellGlobals() {
     launchSettings = LaunchSettings();
@@ -23,4 +24,5 @@ void resetShellGlobals() {
     windowActive = true;
     clockFrequency = 0;
     clockStart = 0;
+    freeRun = false;
 }

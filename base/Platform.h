@@ -94,6 +94,10 @@ Handle createGLContext(Handle deviceContext);      // null on failure
 bool makeCurrent(Handle deviceContext, Handle glContext);  // (null, null) releases the current one
 bool deleteGLContext(Handle glContext);
 bool swapBuffers(Handle deviceContext);
+// Asks the driver to wait for `interval` vertical blanks at each swap of the current context
+// (1: the display's own pace, 0: none). False where the platform has no such control; drivers
+// may also ignore it, so nothing may rely on it for pacing.
+bool setSwapInterval(int interval);
 
 // --- Messages ----------------------------------------------------------------------------
 // Takes at most one pending message (PeekMessageA with PM_REMOVE); false when none is pending.
@@ -118,6 +122,11 @@ void endDialog(Handle dialog, intptr_t result);
 // --- Clock -------------------------------------------------------------------------------
 int64_t performanceCounter();
 int64_t performanceFrequency();
+// Waits, without spinning a core, until performanceCounter() reads `counter` or more; returns
+// at once when it already does. Messages that arrive meanwhile wait in the queue. A backend
+// whose waits follow the display (the web page) may return at the next display frame instead,
+// earlier: the caller looks at the clock again.
+void waitUntil(int64_t counter);
 
 // --- Audio output ------------------------------------------------------------------------
 // One output device at a time, fed by pulling: `fill` must write exactly `frameCount` frames of

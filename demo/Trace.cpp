@@ -1,4 +1,4 @@
-// The per-frame trace: reading the show's variables and writing them as JSON lines.
+// The per-step trace: reading the show's variables and writing them as JSON lines.
 #include "demo/Trace.h"
 
 #include <cinttypes>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 TraceRecord readTraceRecord(int64_t frame) {
-    return TraceRecord{frame, showState};
+    return TraceRecord{frame, showState, true};
 }
 
 std::string formatFloat(float value) {
@@ -24,7 +24,8 @@ std::string formatFloat(float value) {
 std::string formatTraceLine(const TraceRecord& record) {
     const ShowState& s = record.show;
     char head[160];
-    std::snprintf(head, sizeof head, "{\"frame\":%" PRId64 ",\"t\":", record.frame);
+    std::snprintf(head, sizeof head, "{\"frame\":%" PRId64 ",\"drawn\":%s,\"t\":", record.frame,
+                  record.drawn ? "true" : "false");
     std::string line = head;
     line += formatFloat(s.demoTime);
     char counters[128];

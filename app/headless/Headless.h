@@ -57,6 +57,9 @@ void postMessage(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0,
 void onPeek(std::function<void()> hook);
 // Called after every swapBuffers (may post messages, read the frame).
 void onSwap(std::function<void()> hook);
+// Called at the start of every waitUntil with the counter value waited for; with a fixed clock
+// (setClock) the wait then moves the clock on to that value, as a sleep would.
+void onWait(std::function<void(int64_t counter)> hook);
 // What defWindowProc returns (0 unless set).
 void setDefWindowProcResult(platform::Result result);
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -50,6 +51,7 @@ struct State {
     std::vector<uint8_t> presented;
 
     std::function<void()> peekHook, swapHook;
+    std::function<void(int64_t)> waitHook;
 
     bool dialogFails = false;
     std::vector<headless::DialogAction> dialogScript;
@@ -108,6 +110,7 @@ void postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::
 
 void onPeek(std::function<void()> hook) { state().peekHook = std::move(hook); }
 void onSwap(std::function<void()> hook) { state().swapHook = std::move(hook); }
+void onWait(std::function<void(int64_t)> hook) { state().waitHook = std::move(hook); }
 void setDefWindowProcResult(platform::Result result) { emulation::setDefaultResult(result); }
 
 void scriptDialog(std::vector<DialogAction> actions) {
@@ -269,6 +272,11 @@ bool swapBuffers(Handle deviceContext) {
     return true;
 }
 
+bool setSwapInterval(int interval) {
+    note("setSwapInterval " + std::to_string(interval));
+    return true;
+}
+
 // [SECTION] Start-up dialog
 
 intptr_t dialogBox(int, DialogProc proc) {
@@ -334,5 +342,17 @@ int64_t performanceCounter() {
 }
 
 int64_t performanceFrequency() { return state().fixedClock ? state().frequency : 1000000000; }
+
+void waitUntil(int64_t counter) {
+    State& s = state();
+    if (s.waitHook) s.waitHook(counter);
+    if (s.fixedClock) {
+        // A fixed clock stands for time that passes only when told: the wait is that time passing.
+        if (s.counter < counter) s.counter = counter;
+        return;
+    }
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(counter))));
+}
 
 }  // namespace platform

@@ -9,8 +9,10 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -304,10 +306,21 @@ bool swapBuffers(Handle deviceContext) {
     return true;
 }
 
+bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
 // [SECTION] Clock
 
 int64_t performanceCounter() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
 int64_t performanceFrequency() { return static_cast<int64_t>(SDL_GetPerformanceFrequency()); }
+
+void waitUntil(int64_t counter) {
+    const int64_t left = counter - performanceCounter();
+    const int64_t frequency = performanceFrequency();
+    if (left <= 0 || frequency <= 0) return;
+    // Whole seconds and the rest apart, so the product cannot overflow.
+    const int64_t nanoseconds = left / frequency * 1000000000 + left % frequency * 1000000000 / frequency;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
+}
 
 }  // namespace platform
 

@@ -1,5 +1,6 @@
 // Entry of the native Linux program: into the data folder, then the shell.
 #include "base/DataFolder.h"
+#include "base/Globals.h"
 #include "app/Shell.h"
 #include "app/sdl/SdlBackend.h"
 
@@ -28,18 +29,29 @@ std::string executableFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf(
-            "Usage: vesperine\n"
-            "Tarnquil : Vesperine, a real-time 3D demo. A start-up dialog asks for the resolution,\n"
-            "windowed mode and sound; Escape or closing the window ends the show.\n"
-            "The data (data/, gfx/, res/) is read from the folder beside the program, or from\n"
-            "%s relative to it for an installed program.\n",
-            VESPERINE_INSTALLED_DATA);
-        return 0;
-    }
-    if (argc > 1) {
-        std::fprintf(stderr, "vesperine: unknown argument '%s' (the demo takes none; see --help)\n", argv[1]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf(
+                "Usage: vesperine [--free-run]\n"
+                "Tarnquil : Vesperine, a real-time 3D demo. A start-up dialog asks for the resolution,\n"
+                "windowed mode and sound; Escape or closing the window ends the show.\n"
+                "The show runs at 60 steps a second on any display, and that show is the one checked\n"
+                "against the WCAG 2.2 flash thresholds.\n"
+                "\n"
+                "  --free-run  draw one step per frame, as fast as the machine and display allow, so\n"
+                "              the show's motion follows the frame rate; the flash check does not\n"
+                "              cover this mode\n"
+                "\n"
+                "The data (data/, gfx/, res/) is read from the folder beside the program, or from\n"
+                "%s relative to it for an installed program.\n",
+                VESPERINE_INSTALLED_DATA);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--free-run") == 0) {
+            freeRun = true;
+            continue;
+        }
+        std::fprintf(stderr, "vesperine: unknown argument '%s' (see --help)\n", argv[i]);
         return 2;
     }
     enterDataFolder(executableFolder(), VESPERINE_INSTALLED_DATA);

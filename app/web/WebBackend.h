@@ -21,6 +21,9 @@ public:
     // The clock: performanceCounter and performanceFrequency.
     virtual int64_t counter() = 0;
     virtual int64_t frequency() = 0;
+    // waitUntil: the program has nothing to draw before the clock reads `until`. Returns when
+    // it may look again; the viewer's pace lets the display's next frame go by.
+    virtual void wait(int64_t until) = 0;
 };
 
 void setFramePace(FramePace& pace);

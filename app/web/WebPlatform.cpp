@@ -56,6 +56,7 @@ public:
     void presented(int64_t, int, int) override { vesperine_next_frame(); }
     int64_t counter() override { return static_cast<int64_t>(vesperine_now_microseconds()); }
     int64_t frequency() override { return 1000000; }
+    void wait(int64_t) override { vesperine_next_frame(); }
 };
 
 DisplayPace displayPace;
@@ -161,6 +162,9 @@ bool swapBuffers(Handle deviceContext) {
     return true;
 }
 
+// The browser presents a canvas at the display's pace; a page has no say in it.
+bool setSwapInterval(int) { return false; }
+
 // [SECTION] Start-up dialog
 
 intptr_t dialogBox(int, DialogProc proc) {
@@ -196,6 +200,10 @@ void endDialog(Handle, intptr_t result) {
 
 int64_t performanceCounter() { return state().pace->counter(); }
 int64_t performanceFrequency() { return state().pace->frequency(); }
+
+void waitUntil(int64_t counter) {
+    if (performanceCounter() < counter) state().pace->wait(counter);
+}
 
 }  // namespace platform
 

@@ -53,6 +53,10 @@ public:
 
     int64_t frequency() override { return 60; }
 
+    // Every present moves the clock on by one step, so the next step is due at once and the
+    // show never waits; a wait only lets the browser run its other tasks.
+    void wait(int64_t) override { vesperine_test_next_task(); }
+
 private:
     int64_t presentedFrames = 0;
     int64_t traced = 0;

@@ -21,6 +21,10 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // --- Options -------------------------------------------------------------------------------
+  // Whether the page's address carries the flag `name` (?free-run).
+  vesperine_page_flag: function (name) { return Module.page.testParam(UTF8ToString(name)); },
+
   // --- Start-up dialog ---------------------------------------------------------------------
   vesperine_dialog_open: function () { return Module.page.openDialog() ? 1 : 0; },
   // Waits for the viewer's next command on the dialog (a control id) and returns it.

@@ -195,6 +195,14 @@ bool deleteGLContext(Handle glContext) { return wglDeleteContext(static_cast<HGL
 
 bool swapBuffers(Handle deviceContext) { return SwapBuffers(static_cast<HDC>(deviceContext)) != FALSE; }
 
+// WGL_EXT_swap_control, where the driver has it.
+bool setSwapInterval(int interval) {
+    using SwapIntervalProc = BOOL(WINAPI*)(int);
+    const PROC proc = wglGetProcAddress("wglSwapIntervalEXT");
+    if (!proc) return false;
+    return reinterpret_cast<SwapIntervalProc>(reinterpret_cast<void*>(proc))(interval) != FALSE;
+}
+
 // [SECTION] Messages
 
 bool peekMessage(Message* message) {
@@ -272,6 +280,19 @@ int64_t performanceFrequency() {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return frequency.QuadPart;
+}
+
+void waitUntil(int64_t counter) {
+    // Sleep counts in the system timer's ticks, 15.6 ms unless asked for 1 ms: asked once, for
+    // the rest of the process (Windows ends the request with it).
+    static const bool fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
+    (void)fineTimer;
+    const int64_t left = counter - performanceCounter();
+    const int64_t frequency = performanceFrequency();
+    if (left <= 0 || frequency <= 0) return;
+    // Rounded up to whole milliseconds: waking a little late costs nothing, early would spin.
+    const int64_t milliseconds = left / frequency * 1000 + (left % frequency * 1000 + frequency - 1) / frequency;
+    Sleep(static_cast<DWORD>(milliseconds));
 }
 
 }  // namespace platform

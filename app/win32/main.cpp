@@ -1,6 +1,7 @@
 // Entry of the Windows program: a GUI-subsystem WinMain that enters the folder holding the
 // program (and its data/ and gfx/ beside it) and runs the shell.
 #include "base/DataFolder.h"
+#include "base/Globals.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -30,9 +31,24 @@ std::string executableFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+// Whether the command line holds `option` as a word of its own.
+bool hasOption(const char* commandLine, const char* option) {
+    const std::string line = commandLine ? commandLine : "";
+    const std::string word = option;
+    for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        const bool startsWord = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
+        const bool endsWord = end == line.size() || line[end] == ' ' || line[end] == '\t';
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+    // --free-run: one step per frame, as fast as the machine draws (see base/Globals.h).
+    freeRun = hasOption(commandLine, "--free-run");
     // The release is unpacked anywhere and started from anywhere; its data lies beside it.
     enterDataFolder(executableFolder(), "");
     return shellWinMain();

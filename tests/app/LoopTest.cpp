@@ -123,40 +123,55 @@ TEST_F(LoopTest, EscapeInTheKeyTableEndsBeforeThePresent) {
     EXPECT_EQ(showState.randState, 1u);
 }
 
+// In both loops, the paced one and the free run.
 TEST_F(LoopTest, MessagesComeFirstAndEscapeQuitsWithZero) {
     openWindow();
-    int swaps = 0;
-    headless::onSwap([&] { ++swaps; });
-    headless::postMessage(WM_KEYDOWN, 'A');
-    headless::postMessage(WM_KEYDOWN, VK_ESCAPE);
-    // Both keys are handled, then the quit message ends the loop before any frame.
-    EXPECT_EQ(runFrameLoop(), 0);
-    EXPECT_EQ(swaps, 0);
-    EXPECT_TRUE(keyDown[0x41]);
+    for (const bool free : {false, true}) {
+        freeRun = free;
+        keyDown[0x41] = false;
+        int swaps = 0;
+        headless::onSwap([&] { ++swaps; });
+        headless::postMessage(WM_KEYDOWN, 'A');
+        headless::postMessage(WM_KEYDOWN, VK_ESCAPE);
+        // Both keys are handled, then the quit message ends the loop before any frame.
+        EXPECT_EQ(runFrameLoop(), 0) << (free ? "free run" : "paced");
+        EXPECT_EQ(swaps, 0) << (free ? "free run" : "paced");
+        EXPECT_TRUE(keyDown[0x41]) << (free ? "free run" : "paced");
+        keyDown[27] = false;
+    }
 }
 
 TEST_F(LoopTest, LoopReturnsTheQuitCodeAndDrawsWhileIdle) {
     openWindow();
-    int swaps = 0;
-    headless::onSwap([&] {
-        if (++swaps == 3) postQuitMessage(7);
-    });
-    EXPECT_EQ(runFrameLoop(), 7);
-    EXPECT_EQ(swaps, 3);
+    for (const bool free : {false, true}) {
+        freeRun = free;
+        int swaps = 0;
+        headless::onSwap([&] {
+            if (++swaps == 3) postQuitMessage(7);
+        });
+        EXPECT_EQ(runFrameLoop(), 7) << (free ? "free run" : "paced");
+        EXPECT_EQ(swaps, 3) << (free ? "free run" : "paced");
+    }
 }
 
 TEST_F(LoopTest, EscapeSeenInTheTableEndsTheLoopWithZero) {
     openWindow();
-    int swaps = 0;
-    headless::onSwap([&] {
-        if (++swaps == 2) keyDown[27] = true;  // as if the key went down without its message
-    });
-    EXPECT_EQ(runFrameLoop(), 0);
-    EXPECT_EQ(swaps, 2);
+    for (const bool free : {false, true}) {
+        freeRun = free;
+        keyDown[27] = false;
+        int swaps = 0;
+        headless::onSwap([&] {
+            if (++swaps == 2) keyDown[27] = true;  // as if the key went down without its message
+        });
+        EXPECT_EQ(runFrameLoop(), 0) << (free ? "free run" : "paced");
+        EXPECT_EQ(swaps, 2) << (free ? "free run" : "paced");
+    }
 }
 
-TEST_F(LoopTest, ClockIsReadOnEveryPassAlsoForMessages) {
+// The free run reads the clock on every pass and draws one frame per idle pass at that time.
+TEST_F(LoopTest, FreeRunReadsTheClockOnEveryPassAlsoForMessages) {
     openWindow();
+    freeRun = true;
     clockStart = 1000;
     clockFrequency = 400;
     int64_t counter = 1000;

@@ -136,7 +136,7 @@ TEST_F(CaptureTool, FramesFromStartOnShowTheShowAndAStillIsTheSameFrame) {
 // the trace is the same, value for value. The frames are picked in several segments and on
 // the first frame after a cut; at 2 frames a second segments 10 and 11 last one frame.
 TEST_F(CaptureTool, FramesNotWrittenChangeNothingThatIs) {
-    const std::string shape = "--size 64x48 --fps 2 ";
+    const std::string shape = "--size 64x48 --fps 2 --free-run ";
     RunResult r = run(shape + "--end 226 --frames all --trace all.jsonl");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> trace;
@@ -214,8 +214,8 @@ TEST_F(CaptureTool, FramesNotWrittenChangeNothingThatIs) {
 }
 
 TEST_F(CaptureTool, TraceShowsTheFirstCutAtItsFrame) {
-    // At 10 frames a second, second 18.5 (cue 1) is frame 185.
-    const RunResult r = run("--size 64x48 --fps 10 --end 19.2 --trace trace.jsonl");
+    // One step per frame at 10 frames a second: second 18.5 (cue 1) is frame 185.
+    const RunResult r = run("--size 64x48 --fps 10 --free-run --end 19.2 --trace trace.jsonl");
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream in(dir.path() + "/trace.jsonl");
     std::vector<std::string> lines;
@@ -243,12 +243,13 @@ TEST_F(CaptureTool, TraceShowsTheFirstCutAtItsFrame) {
     EXPECT_EQ(field(lines[184], "flashLevel"), 1.0);
 }
 
-// The demo's own entry point, run on the headless platform with a clock that moves on by
-// 1 / fps with every presented frame, shows and leaves exactly what the tool writes: the same
-// start-up, the same idle pass, pixel for pixel and value for value, across a cut.
+// The demo's own entry point in its free run, on the headless platform with a clock that moves
+// on by 1 / fps with every presented frame, shows and leaves exactly what the tool's free run
+// writes: the same start-up, the same idle pass, pixel for pixel and value for value, across a
+// cut.
 TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
     constexpr int fps = 4, frames = 80, firstWritten = 74;  // second 18.5 (cue 1) is frame 74
-    const RunResult r = run("--fps 4 --start 18.5 --end 20 --frames shots --trace trace.jsonl");
+    const RunResult r = run("--fps 4 --free-run --start 18.5 --end 20 --frames shots --trace trace.jsonl");
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> toolTrace;
     std::ifstream in(dir.path() + "/trace.jsonl");
@@ -261,6 +262,7 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
     using headless::DialogAction;
     headless::scriptDialog({{DialogAction::Click, 1010}, {DialogAction::Click, 1011}, {DialogAction::Click, 1}});
     headless::setClock(0, fps);
+    freeRun = true;
     std::vector<std::string> demoTrace;
     std::vector<std::vector<uint8_t>> demoPictures;  // RGBA, bottom row first
     int presented = 0;
@@ -283,6 +285,7 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
         if (presented == frames) headless::postMessage(platform::WM_KEYDOWN, platform::VK_ESCAPE);
     });
     EXPECT_EQ(WinMain(), 0);
+    freeRun = false;
     headless::onSwap(nullptr);
     headless::onPeek(nullptr);
     EXPECT_TRUE(headless::messageBoxes().empty());
@@ -308,11 +311,65 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
     }
 }
 
+// --fps N shows what a display of N Hz shows of the 60-step show: at 60 exactly the free run's
+// frames, at 30 every second step, at 144 each step on two or three frames in a row. The steps
+// no frame shows are still run, traced as not drawn, with the 60 fps run's values.
+TEST_F(CaptureTool, DisplaysOfAnyRateShowStepsOfTheSixtyStepShow) {
+    const std::string span = "--size 64x48 --start 20 --end 20.5 ";
+    const auto frames = [&](const std::string& folder) {
+        std::map<int64_t, std::string> bytes;  // frame number: the PNG file
+        for (const auto& entry : fs::directory_iterator(dir.path() + "/" + folder))
+            bytes[std::strtoll(entry.path().filename().string().c_str() + 5, nullptr, 10)] =
+                readWholeFile(entry.path().string());
+        return bytes;
+    };
+    const auto trace = [&](const std::string& name) {
+        std::vector<std::string> lines;
+        std::ifstream in(dir.path() + "/" + name);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    const auto markedDrawn = [](std::string line) {
+        const std::string notDrawn = "\"drawn\":false";
+        const std::size_t at = line.find(notDrawn);
+        return at == std::string::npos ? line : line.replace(at, notDrawn.size(), "\"drawn\":true");
+    };
+    const struct {
+        const char* rate;
+        const char* name;
+    } runs[] = {{"--fps 60 --free-run", "free"}, {"--fps 60", "60"}, {"--fps 30", "30"}, {"--fps 144", "144"}};
+    for (const auto& r : runs) {
+        const RunResult result = run(span + r.rate + " --frames " + r.name + " --trace " + r.name + ".jsonl");
+        ASSERT_EQ(result.status, 0) << r.rate << "\n" << result.err;
+    }
+    const std::map<int64_t, std::string> steps = frames("free");
+    const std::vector<std::string> stepTrace = trace("free.jsonl");
+    ASSERT_EQ(steps.size(), 30u);
+    ASSERT_EQ(stepTrace.size(), 1230u);  // steps 0 to 1229
+
+    EXPECT_TRUE(frames("60") == steps);
+    EXPECT_EQ(trace("60.jsonl"), stepTrace);
+
+    const std::map<int64_t, std::string> at30 = frames("30"), at144 = frames("144");
+    ASSERT_EQ(at30.size(), 15u);
+    for (const auto& [frame, png] : at30) EXPECT_TRUE(png == steps.at(2 * frame)) << "30 Hz frame " << frame;
+    ASSERT_EQ(at144.size(), 72u);
+    for (const auto& [frame, png] : at144) EXPECT_TRUE(png == steps.at(frame * 60 / 144)) << "144 Hz frame " << frame;
+
+    const std::vector<std::string> trace30 = trace("30.jsonl");
+    ASSERT_EQ(trace30.size(), 1229u);  // the last frame, 614, shows step 1228
+    for (std::size_t n = 0; n < trace30.size(); ++n) {
+        EXPECT_EQ(trace30[n].find("\"drawn\":true") != std::string::npos, n % 2 == 0) << trace30[n];
+        ASSERT_EQ(markedDrawn(trace30[n]), stepTrace[n]);
+    }
+    EXPECT_EQ(trace("144.jsonl"), stepTrace);  // every step is on some frame
+}
+
 // --hide leaves a group of layers out of the picture and nothing else: the trace (frame
 // numbers, oscillators, random state, segments) is the full show's, both groups hidden leave
 // every frame black, and either group alone still shows and changes the frame.
 TEST_F(CaptureTool, HiddenLayersLeaveThePictureAndNothingElse) {
-    const std::string range = "--size 64x48 --fps 4 --end 226 ";
+    const std::string range = "--size 64x48 --fps 4 --free-run --end 226 ";
     struct Run {
         const char* name;
         std::string hide;
@@ -360,7 +417,7 @@ TEST_F(CaptureTool, HiddenLayersLeaveThePictureAndNothingElse) {
 }
 
 TEST_F(CaptureTool, RunsToTheEndOfTheSoundtrackUnlessToldOtherwise) {
-    const RunResult r = run("--size 32x24 --fps 1 --trace trace.jsonl");
+    const RunResult r = run("--size 32x24 --fps 1 --free-run --trace trace.jsonl");
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream in(dir.path() + "/trace.jsonl");
     int lines = 0;

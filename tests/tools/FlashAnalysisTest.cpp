@@ -169,11 +169,13 @@ TEST(FlashAnalysis, GeneratedSequencesGiveTheFiguresThatFollowFromTheThresholds)
         // A bright object that moves is no flashing; the same object blinking is.
         {"a moving square", movingSquare(), 2, 0},
         {"a blinking square", blinkingSquare(), 10, 0},
-        // Saturated red, R / (R + G + B) >= 0.8, at either turning point.
+        // Saturated red, R / (R + G + B) >= 0.8 on linear values, at either turning point.
         {"black and red", fullScreen(black, {255, 0, 0}, 8), 8, 8},
         {"red and white", fullScreen({255, 0, 0}, white, 6), 6, 6},
-        {"black and red at 0.8", fullScreen(black, {200, 25, 25}, 8), 8, 8},
-        {"black and red just under 0.8", fullScreen(black, {200, 26, 25}, 8), 8, 0},
+        {"black and red at 0.8", fullScreen(black, {200, 75, 75}, 8), 8, 8},
+        {"black and red just under 0.8", fullScreen(black, {200, 76, 76}, 8), 8, 0},
+        // 0.67 of the stored values but 0.87 of the light: a red flicker all the same.
+        {"black and a muted red", fullScreen(black, {100, 25, 25}, 8), 0, 8},
         {"black and orange", fullScreen(black, {255, 140, 0}, 8), 8, 0},
         // Red on its own measure, (R - G - B) x 320 on linear values: a dim red changes it by
         // about 41, luminance by only 0.027; a dimmer one changes it by about 14.

@@ -102,9 +102,7 @@ bool OffscreenShow::runFrame(int64_t frame, int fps, bool drawn) {
 }
 
 bool OffscreenShow::runFrameAt(float seconds, bool drawn) {
-    drawFramesInFull(drawn);
     drawing_ = drawn;
-    showState.demoTime = seconds;
     presenting = this;
-    return idlePass(present);
+    return runStep(seconds, drawn, present);
 }

@@ -30,10 +30,11 @@ public:
 
     // One pass of the frame loop for frame `frame`: demoTime = frameTime(frame, fps), then the
     // idle pass (timeline, flicker, wrap, present). False when the loop would have ended there.
-    // A frame that is not `drawn` is only run (drawFramesInFull): the show moves on exactly as
-    // for a drawn one, nearly nothing is rasterised and pixels() keeps the last drawn picture.
+    // A frame that is not `drawn` is only run (runStep): the show moves on exactly as for a
+    // drawn one, nearly nothing is rasterised and pixels() keeps the last drawn picture.
     bool runFrame(int64_t frame, int fps, bool drawn = true);
-    // The same pass at any demoTime (benchmarks jump between segments with it).
+    // The same pass at any demoTime: a step of the show (benchmarks also jump between
+    // segments with it).
     bool runFrameAt(float seconds, bool drawn = true);
 
     // The demoTime of frame `frame` at `fps` frames a second.

@@ -1,6 +1,8 @@
 // Parsing of the vesperine-capture command line.
 #include "tools/capture/CaptureOptions.h"
 
+#include "app/ShowClock.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -45,21 +47,26 @@ bool parseSize(const char* text, int* width, int* height) {
 }  // namespace
 
 const char* captureUsage() {
-    return "Usage: vesperine-capture [--data DIR] [--fps N] [--size WxH] [--start SEC] [--end SEC]\n"
-           "         [--video FILE.mp4 | --frames DIR | --still SEC --output FILE.png |\n"
+    return "Usage: vesperine-capture [--data DIR] [--fps N] [--free-run] [--size WxH] [--start SEC]\n"
+           "         [--end SEC] [--video FILE.mp4 | --frames DIR | --still SEC --output FILE.png |\n"
            "          --contact-sheet FILE.png | --flash-report FILE] [--trace FILE]\n"
            "         [--hide scenes|pictures]\n"
            "\n"
            "Renders \"Tarnquil : Vesperine\" offscreen, frame by frame, with the same start-up and\n"
-           "frame loop as the demo; frame n shows second n / fps of the show. No window, no sound\n"
+           "frame loop as the demo. The show moves in steps of 1/60 s, as the demo plays it on\n"
+           "any display: frame n is what a display of fps Hz shows at second n / fps, the last\n"
+           "step due by then; the steps in between are run without pictures. No window, no sound\n"
            "output.\n"
            "\n"
            "  --data DIR            folder holding data/ and gfx/ (default: the demo's data,\n"
            "                        beside this program in a build, or ../share/vesperine\n"
            "                        from it when installed)\n"
-           "  --fps N               frames per second, 1 to 1000 (default 60); the show's motion\n"
-           "                        advances per frame, so this is the frame rate of the machine\n"
-           "                        being imitated\n"
+           "  --fps N               frames per second, 1 to 1000 (default 60): the refresh rate\n"
+           "                        of the display being imitated; at 30 every second step is\n"
+           "                        shown, at 144 a step is shown on two or three frames\n"
+           "  --free-run            the demo's --free-run instead: one step per frame at second\n"
+           "                        n / fps, so the show's motion follows the frame rate (the\n"
+           "                        flash check covers the paced show only)\n"
            "  --size WxH            picture size (default 640x480; e.g. 800x600, 1024x768,\n"
            "                        1280x720, 1920x1080)\n"
            "  --start SEC           first second written (default 0); earlier frames still run,\n"
@@ -79,7 +86,8 @@ const char* captureUsage() {
            "                        report is written to FILE (\"-\": standard output); the\n"
            "                        verdict is printed; exit status 1 when some second\n"
            "                        exceeds the thresholds\n"
-           "  --trace FILE          one JSON object per frame and line: frame, t, state, frame\n"
+           "  --trace FILE          one JSON object per step run and line: frame (the step),\n"
+           "                        drawn (false for a step only run), t, state, frame\n"
            "                        counters, effect variables, random state (\"-\": standard\n"
            "                        output); alone, frames are run and traced but not written\n"
            "  --hide scenes         the 3D scenes leave no pixels: their passes still run, so\n"
@@ -112,6 +120,14 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         if (name == "--help" || name == "-h") {
             options->help = true;
             return true;
+        }
+        if (name == "--free-run") {
+            if (hasInlineValue) {
+                *error = "--free-run takes no value";
+                return false;
+            }
+            options->freeRun = true;
+            continue;
         }
         static const char* const withValue[] = {"--data",  "--fps",    "--size",   "--start",
                                                 "--end",   "--video",  "--frames", "--still",
@@ -232,4 +248,12 @@ FramePlan planFrames(const CaptureOptions& options, double endSeconds) {
     plan.frameCount = static_cast<int64_t>(std::ceil(endSeconds * options.fps - tolerance));
     if (plan.frameCount < plan.firstWritten) plan.frameCount = plan.firstWritten;
     return plan;
+}
+
+int64_t showStepOfFrame(const CaptureOptions& options, int64_t frame) {
+    return options.freeRun ? frame : lastStepDue(frame, options.fps);
+}
+
+float showStepTime(const CaptureOptions& options, int64_t step) {
+    return options.freeRun ? static_cast<float>(static_cast<double>(step) / options.fps) : stepTime(step);
 }

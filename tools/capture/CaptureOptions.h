@@ -17,7 +17,8 @@ enum class CaptureOutput {
 struct CaptureOptions {
     bool help = false;           // --help: print the usage and do nothing else
     std::string dataDir;         // empty: the folder that holds the program (as the demo uses)
-    int fps = 60;                // frames per second of show time
+    int fps = 60;                // frames per second: the refresh rate of the display imitated
+    bool freeRun = false;        // --free-run: one step per frame at second n / fps
     int width = 640;             // picture size in pixels; also the launch size the show sees
     int height = 480;
     double start = 0.0;          // seconds: frames before it are run but not written
@@ -41,7 +42,8 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
 // The text of --help.
 const char* captureUsage();
 
-// Which frames a run covers. Frame n shows second n / fps of the show.
+// Which frames a run covers. Frame n is what the display shows at second n / fps: the last step
+// due by then (showStepOfFrame), or with --free-run the step run at that very time.
 struct FramePlan {
     int64_t firstWritten = 0;  // the first frame that is written out
     int64_t frameCount = 0;    // frames 0 to frameCount - 1 are run
@@ -50,3 +52,9 @@ struct FramePlan {
 // The frames to run for `options` when the show ends at `endSeconds` (--end, or the end of the
 // soundtrack). A still runs up to and including its own frame and writes only that one.
 FramePlan planFrames(const CaptureOptions& options, double endSeconds);
+
+// The step frame `frame` shows: the last step due at second frame / fps, or with --free-run
+// the frame's own.
+int64_t showStepOfFrame(const CaptureOptions& options, int64_t frame);
+// The demoTime of step `step`: step / 60, or with --free-run step / fps.
+float showStepTime(const CaptureOptions& options, int64_t step);

@@ -109,6 +109,12 @@ bool prepareFramesFolder(const std::string& folder, std::string* error) {
     return true;
 }
 
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
 std::string framePath(const std::string& folder, int64_t frame) {
     char name[48];
     std::snprintf(name, sizeof name, "/frame%06" PRId64 ".png", frame);
@@ -231,30 +237,48 @@ int main(int argc, char** argv) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    // A frame whose picture goes nowhere is only run (OffscreenShow::runFrame): the show, its
-    // random sequence and the trace come out the same, at a fraction of the cost. A run without
-    // a picture output still draws every frame from --start on, for whatever reads the picture
-    // as the show runs.
+    // Frame n shows one step of the show (showStepOfFrame); the steps that no frame shows are
+    // only run, as a player runs them between two frames of a slow display. A step is drawn in
+    // full only when a frame that shows it has its picture used: a frame whose picture goes
+    // nowhere is only run too (OffscreenShow::runFrame), and the show, its random sequence and
+    // the trace come out the same, at a fraction of the cost. A run without a picture output
+    // still draws every frame from --start on, for whatever reads the picture as the show runs.
     const auto pictureUsed = [&](int64_t n) {
         if (n < plan.firstWritten) return false;
         if (!sheet) return true;
-        const float t = OffscreenShow::frameTime(n, options.fps);
+        const float t = showStepTime(options, showStepOfFrame(options, n));
         return sheet->wants(cuedSegment(t), t);
     };
 
     ProgressBar progress(plan.frameCount);
-    int64_t framesRun = 0;
-    for (int64_t n = 0; n < plan.frameCount && !interrupted; ++n) {
-        if (!show.runFrame(n, options.fps, pictureUsed(n))) {
-            std::fprintf(stderr, "vesperine-capture: the show's loop ended at frame %" PRId64 "\n", n);
-            break;
+    int64_t nextStep = 0;     // the first step not run yet
+    int64_t framesShown = 0;  // frames whose step has run
+    bool loopEnded = false;
+    for (int64_t n = 0; n < plan.frameCount && !interrupted && !loopEnded; ++n) {
+        const int64_t shown = showStepOfFrame(options, n);
+        if (shown >= nextStep) {
+            bool drawn = false;  // some frame that shows this step uses its picture
+            for (int64_t k = n; k < plan.frameCount && showStepOfFrame(options, k) == shown && !drawn; ++k)
+                drawn = pictureUsed(k);
+            for (; nextStep <= shown; ++nextStep) {
+                const bool last = nextStep == shown;
+                if (!show.runFrameAt(showStepTime(options, nextStep), last && drawn)) {
+                    std::fprintf(stderr, "vesperine-capture: the show's loop ended at step %" PRId64 "\n",
+                                 nextStep);
+                    loopEnded = true;
+                    break;
+                }
+                if (trace) {
+                    TraceRecord record = readTraceRecord(nextStep);
+                    record.drawn = last;
+                    const std::string line = formatTraceLine(record);
+                    std::fputs(line.c_str(), trace);
+                    std::fputc('\n', trace);
+                }
+            }
+            if (loopEnded) break;
         }
-        ++framesRun;
-        if (trace) {
-            const std::string line = formatTraceLine(readTraceRecord(n));
-            std::fputs(line.c_str(), trace);
-            std::fputc('\n', trace);
-        }
+        ++framesShown;
         if (n >= plan.firstWritten) {
             bool ok = true;
             switch (options.output) {
@@ -286,7 +310,7 @@ int main(int argc, char** argv) {
     if (interrupted) {
         video.abandon();
         std::fprintf(stderr, "vesperine-capture: interrupted after %" PRId64 " frames; nothing "
-                             "unfinished was kept\n", framesRun);
+                             "unfinished was kept\n", framesShown);
         return 130;
     }
     if (options.output == CaptureOutput::Video && !video.finish(&error)) return fail(error);
@@ -303,8 +327,14 @@ int main(int argc, char** argv) {
             return fail("can't write the trace " + options.tracePath + ": " + std::strerror(errno));
     }
 
-    const int64_t written = framesRun > plan.firstWritten ? framesRun - plan.firstWritten : 0;
+    const int64_t written = framesShown > plan.firstWritten ? framesShown - plan.firstWritten : 0;
     if (flashes) {
+        // A verdict speaks for every frame asked for, or there is none.
+        if (framesShown < plan.frameCount)
+            return fail("no flash verdict: the show's loop ended after " + std::to_string(framesShown) +
+                        " of " + std::to_string(plan.frameCount) + " frames (" +
+                        secondsText(static_cast<double>(framesShown) / options.fps) + " of " +
+                        secondsText(static_cast<double>(plan.frameCount) / options.fps) + " s)");
         flash::FlashReport report = flashes->report();
         report.startSeconds = static_cast<double>(plan.firstWritten) / options.fps;
         const std::string text = report.format();
@@ -334,7 +364,7 @@ int main(int argc, char** argv) {
             break;
         case CaptureOutput::None:
         case CaptureOutput::FlashReport:
-            std::fprintf(stderr, "vesperine-capture: ran %" PRId64 " frames\n", framesRun);
+            std::fprintf(stderr, "vesperine-capture: ran %" PRId64 " frames\n", framesShown);
             break;
     }
     return 0;

@@ -46,8 +46,12 @@ const LuminanceTables& tables() {
     return instance;
 }
 
-// R / (R + G + B) >= 0.8, without division; black is not red.
-inline bool saturatedRed(unsigned r, unsigned g, unsigned b) { return r > 0 && r >= 4 * (g + b); }
+// R / (R + G + B) >= 0.8 on linear values, as the luminance and the red measure are taken,
+// without division; black is not red. On the stored gamma values the share would come out far
+// lower: (100, 25, 25) is 0.67 there but 0.87 in linear light.
+inline bool saturatedRed(const LuminanceTables& t, unsigned r, unsigned g, unsigned b) {
+    return r > 0 && t.linear[r] >= 4.0f * (t.linear[g] + t.linear[b]);
+}
 
 // Feeds one pixel's value for this frame (`red`: its colour is a saturated red) to its
 // follower and returns 0 when no transition completes, 1 when one does, 2 when one does with a
@@ -249,7 +253,7 @@ void FlashAnalyser::addFrame(const uint8_t* rgb) {
         const unsigned r = rgb[0], g = rgb[1], b = rgb[2];
         const float lum = t.r[r] + t.g[g] + t.b[b];
         const float redValue = std::max(t.linear[r] - t.linear[g] - t.linear[b], 0.0f) * 320.0f;
-        const bool red = saturatedRed(r, g, b);
+        const bool red = saturatedRed(t, r, g, b);
         Pixel& p = pixels_[i];
         const bool transition = follow(p.luminance, lum, red, luminanceRule, first) != 0;
         const bool redTransition = follow(p.red, redValue, red, redRule, first) == 2;

@@ -11,7 +11,7 @@
 //   counts once and transitions always alternate in direction.
 // - Red is followed on its own measure, (R - G - B) x 320 on linear values with negative values
 //   taken as 0: a red transition is a change of more than 20 between turning points with a
-//   saturated red, R / (R + G + B) >= 0.8 on the 8-bit channel values, at either of them. A dim
+//   saturated red, R / (R + G + B) >= 0.8 on the same linear values, at either of them. A dim
 //   red that flickers can exceed the red limit while its luminance changes too little to count.
 // - Per frame t, each pixel counts its transitions in the one-second period of `fps` frames
 //   ending at t.

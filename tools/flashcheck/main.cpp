@@ -42,7 +42,7 @@ const char* usage() {
            "    frames counts once. A flash is a pair of opposing transitions.\n"
            "  - Red is measured as (R - G - B) x 320 of the linear values (0 when negative): a\n"
            "    red transition is a change of more than 20 between turning points with a\n"
-           "    saturated red, R / (R + G + B) >= 0.8, at either end.\n"
+           "    saturated red, R / (R + G + B) >= 0.8 of the linear values, at either end.\n"
            "  - Flashing counts when it is concurrent over at least 25% of a 10-degree field,\n"
            "    given as 341x256 pixels of a 1024x768 screen: here every rectangle of a third of\n"
            "    the frame's width and height, at every position.\n"

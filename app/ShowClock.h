@@ -1,0 +1,54 @@
+// The show clock: the show moves on in steps of 1/60 s of wall clock, whatever the display's
+// refresh rate or the machine's speed. Step n is one pass of the frame loop's idle work seen at
+// demoTime = n / 60, so every display shows frames of one and the same 60-step show.
+#pragma once
+
+#include <cstdint>
+
+constexpr int showStepsPerSecond = 60;
+
+// The demoTime step `step` sees: step / 60 s, as a 32-bit float.
+float stepTime(int64_t step);
+
+// The last step whose time has come `elapsed` ticks of a `frequency` Hz clock after the start,
+// floor(elapsed * 60 / frequency); -1 before the start. Exact for any elapsed time a show
+// reaches: the product is never formed. A clock without a frequency (0 or below) has none due.
+int64_t lastStepDue(int64_t elapsed, int64_t frequency);
+
+// The first tick count at which step `step` is due, ceil(step * frequency / 60).
+int64_t stepDueAt(int64_t step, int64_t frequency);
+
+// The steps one pass of the player runs: first to last, in order; only the last is drawn.
+struct StepRun {
+    int64_t first = 0;
+    int64_t last = -1;
+    int64_t givenUp = 0;  // steps skipped over before `first`, their time long gone
+    bool empty() const { return last < first; }
+};
+
+// What the player has run so far. Each pass takes the steps that have fallen due since the last
+// one. A pass catches up at most `maxStepsPerPass` of them: when more are due (the machine
+// stalled, the window was dragged, the page was hidden), the earlier ones are given up, so the
+// show stays with the wall clock and the soundtrack instead of drifting behind it.
+class ShowClock {
+public:
+    // 12 steps, a fifth of a second: a machine that draws five frames a second or more keeps
+    // every step; running more than that without drawing would only make the next frame later.
+    static constexpr int64_t maxStepsPerPass = 12;
+
+    explicit ShowClock(int64_t frequency) : frequency_(frequency) {}
+
+    // The steps due by `elapsed` ticks after the start that have not run yet, now counted as run.
+    // A clock without a frequency gives one step per pass, so the show still moves.
+    StepRun take(int64_t elapsed);
+
+    int64_t nextStep() const { return next_; }
+    // The tick count, counted from the start, at which the next step is due.
+    int64_t nextStepDueAt() const { return stepDueAt(next_, frequency_); }
+    int64_t stepsGivenUp() const { return givenUp_; }
+
+private:
+    int64_t frequency_;
+    int64_t next_ = 0;
+    int64_t givenUp_ = 0;
+};

@@ -1,0 +1,220 @@
+// The player's show clock on displays of every common rate and on a slow machine: the demo's own
+// entry point on the headless platform, with a clock that moves only as a display and a GPU
+// would move it, against the capture tool's 60 fps trace of the same seconds.
+#include "app/Loop.h"
+#include "app/Shell.h"
+#include "app/ShowClock.h"
+#include "app/headless/Headless.h"
+#include "base/Globals.h"
+#include "demo/Demo.h"
+#include "demo/ShowState.h"
+#include "demo/Trace.h"
+#include "scene/Scene.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string tool = CAPTURE_TOOL;
+const std::string dataDir = CAPTURE_DATA_DIR;
+
+constexpr int64_t ticksPerSecond = 1000000000;  // the simulated clock counts nanoseconds
+constexpr int64_t clockOrigin = 5 * ticksPerSecond;
+constexpr int64_t stepsChecked = 600;           // ten seconds of show
+
+// The show's data is loaded by the first run only; later runs start the show over as the
+// capture tool's restart does (the show's objects are global and load once per process).
+int startShowOnce() {
+    static bool loaded = false;
+    if (loaded) {
+        showState = ShowState();
+        showState.frameCounterC = sceneFlow.firstFrame;
+        return 1;
+    }
+    loaded = true;
+    return startDemo();
+}
+
+// What a machine does to the clock.
+struct Machine {
+    const char* name;
+    double displayHz;      // the swap waits for the display's next refresh; 0: it does not wait
+    double drawSeconds;    // the time a drawn frame takes before its swap
+    double stallAt = -1;   // once, the frame drawn at this second takes `stallSeconds` more
+    double stallSeconds = 0;
+};
+
+struct StepSeen {
+    int64_t step;
+    bool drawn;
+    int64_t passClock;  // the clock as the pass that ran the step read it
+    std::string line;   // the trace line, marked drawn whatever it was, to compare with the capture's
+};
+
+struct PlayerRun {
+    std::vector<StepSeen> steps;
+    std::vector<int64_t> waits;  // the counter values waited for
+    int64_t presents = 0;
+    int exitCode = -1;
+};
+
+std::vector<StepSeen>* seen = nullptr;
+int64_t passClock = 0;
+int64_t escapeAfter = 0;  // the viewer presses Escape once a step from this one on has run
+bool escaped = false;
+
+void observeStep(int64_t step, bool drawn) {
+    seen->push_back({step, drawn, passClock, formatTraceLine(readTraceRecord(step))});
+    if (step >= escapeAfter && !escaped) {
+        escaped = true;
+        headless::postMessage(platform::WM_KEYDOWN, platform::VK_ESCAPE);
+    }
+}
+
+// Plays the demo, windowed and without sound, on `machine` until `lastStep` has run.
+PlayerRun play(const Machine& machine, int64_t lastStep) {
+    PlayerRun run;
+    ScopedWorkingDirectory inData(dataDir);
+    headless::reset();
+    resetShellGlobals();
+    using headless::DialogAction;
+    headless::scriptDialog({{DialogAction::Click, 1010}, {DialogAction::Click, 1011}, {DialogAction::Click, 1}});
+    int64_t now = clockOrigin;
+    headless::setClock(now, ticksPerSecond);
+    bool stalled = false;
+    const auto ticks = [](double seconds) { return static_cast<int64_t>(seconds * ticksPerSecond + 0.5); };
+
+    headless::onPeek([&] { passClock = now = platform::performanceCounter(); });
+    headless::onSwap([&] {
+        ++run.presents;
+        now += ticks(machine.drawSeconds);
+        if (!stalled && machine.stallAt >= 0 && now - clockOrigin >= ticks(machine.stallAt)) {
+            stalled = true;
+            now += ticks(machine.stallSeconds);
+        }
+        if (machine.displayHz > 0) {
+            // The next refresh, with the display's phase a third of a period off the clock's start.
+            const double period = ticksPerSecond / machine.displayHz;
+            const double sinceFirst = static_cast<double>(now - clockOrigin) - period / 3;
+            now = clockOrigin + static_cast<int64_t>(period / 3 + std::ceil(sinceFirst / period) * period);
+        }
+        headless::setClock(now, ticksPerSecond);
+    });
+    headless::onWait([&](int64_t counter) { run.waits.push_back(counter); });
+
+    seen = &run.steps;
+    escapeAfter = lastStep;
+    escaped = false;
+    stepObserver = observeStep;
+    demoStartup = startShowOnce;
+    drawFramesInFull(false);  // the state is what is checked here, not the pictures
+    run.exitCode = WinMain();
+    drawFramesInFull(true);
+    demoStartup = startDemo;
+    stepObserver = nullptr;
+    seen = nullptr;
+    headless::onPeek(nullptr);
+    headless::onSwap(nullptr);
+    headless::onWait(nullptr);
+    return run;
+}
+
+// The capture tool's trace of the first `steps` steps at 60 frames a second.
+std::vector<std::string> captureTrace(int64_t steps) {
+    TempDir dir;
+    const RunResult r = runInFolder(dir, tool, "--size 64x48 --fps 60 --end " + std::to_string(steps / 60.0) +
+                                                   " --trace trace.jsonl");
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::ifstream in(dir.path() + "/trace.jsonl");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+const std::vector<std::string>& reference() {
+    static const std::vector<std::string> lines = captureTrace(stepsChecked);
+    return lines;
+}
+
+class PacedPlayer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(reference().size(), static_cast<size_t>(stepsChecked)); }
+};
+
+// Every display shows frames of the same 60-step show: every step runs, in order, never before
+// its time, each the capture's step value for value; only the last step due is drawn; while no
+// step is due the player waits for exactly the next one.
+TEST_F(PacedPlayer, EveryDisplayAndMachineRunsTheSixtyStepShow) {
+    const Machine machines[] = {
+        {"a 24 Hz display", 24, 0.002},   {"a 30 Hz display", 30, 0.002},   {"a 50 Hz display", 50, 0.002},
+        {"a 60 Hz display", 60, 0.002},   {"a 75 Hz display", 75, 0.002},   {"a 120 Hz display", 120, 0.002},
+        {"a 144 Hz display", 144, 0.002}, {"a 165 Hz display", 165, 0.002}, {"a 240 Hz display", 240, 0.002},
+        {"no vertical sync, a fast GPU", 0, 0.001},
+        {"a frame takes 45 ms to draw", 60, 0.045},
+    };
+    for (const Machine& machine : machines) {
+        SCOPED_TRACE(machine.name);
+        const PlayerRun run = play(machine, stepsChecked - 1);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_GE(run.steps.size(), static_cast<size_t>(stepsChecked));
+
+        int64_t drawn = 0;  // of the steps checked
+        for (int64_t n = 0; n < stepsChecked; ++n) {
+            const StepSeen& s = run.steps[static_cast<size_t>(n)];
+            ASSERT_EQ(s.step, n) << "a step was skipped or run twice";
+            ASSERT_EQ(s.line, reference()[static_cast<size_t>(n)]) << "step " << n;
+            const int64_t due = lastStepDue(s.passClock - clockOrigin, ticksPerSecond);
+            ASSERT_LE(n, due) << "step " << n << " ran before its time";
+            ASSERT_EQ(s.drawn, n == due) << "step " << n << " of the steps due up to " << due;
+            drawn += s.drawn;
+        }
+        // The display shows every step when it refreshes at least 60 times a second, else one
+        // frame per refresh (or per drawing, when that takes longer).
+        const double framesPerSecond = machine.displayHz == 0 ? 60
+                                       : machine.drawSeconds > 1 / machine.displayHz
+                                           ? 1 / (std::ceil(machine.drawSeconds * machine.displayHz) / machine.displayHz)
+                                           : std::min(machine.displayHz, 60.0);
+        EXPECT_NEAR(static_cast<double>(drawn), framesPerSecond * stepsChecked / 60, 1.0);
+        // Each drawn step is presented once, and nothing else is.
+        const int64_t drawnInAll = std::count_if(run.steps.begin(), run.steps.end(), [](const StepSeen& s) { return s.drawn; });
+        EXPECT_EQ(run.presents, drawnInAll);
+        // A wait is for the moment a step falls due, and there is at most one between frames.
+        for (size_t i = 0; i < run.waits.size(); ++i) {
+            const int64_t next = lastStepDue(run.waits[i] - clockOrigin, ticksPerSecond);
+            ASSERT_EQ(run.waits[i] - clockOrigin, stepDueAt(next, ticksPerSecond)) << "wait " << i;
+        }
+        EXPECT_LE(static_cast<int64_t>(run.waits.size()), drawnInAll + 1);
+    }
+}
+
+// A machine that stalls for two seconds does not drift off the soundtrack: the pass after the
+// stall catches up only the last few steps and draws the one due, and the show goes on in time.
+TEST_F(PacedPlayer, AStallGivesUpStepsAndTheShowStaysWithTheClock) {
+    const Machine machine{"a 2 s stall at 3 s", 60, 0.002, 3.0, 2.0};
+    const PlayerRun run = play(machine, stepsChecked - 1);
+    EXPECT_EQ(run.exitCode, 0);
+    int64_t givenUp = 0, mostInOnePass = 0, inPass = 0;
+    for (size_t i = 0; i < run.steps.size(); ++i) {
+        const StepSeen& s = run.steps[i];
+        const int64_t due = lastStepDue(s.passClock - clockOrigin, ticksPerSecond);
+        ASSERT_LE(s.step, due);
+        ASSERT_EQ(s.drawn, s.step == due);
+        if (i > 0) givenUp += s.step - run.steps[i - 1].step - 1;
+        inPass = i > 0 && run.steps[i - 1].passClock == s.passClock ? inPass + 1 : 1;
+        mostInOnePass = std::max(mostInOnePass, inPass);
+    }
+    EXPECT_EQ(mostInOnePass, ShowClock::maxStepsPerPass);
+    EXPECT_NEAR(static_cast<double>(givenUp), 2.0 * 60 - ShowClock::maxStepsPerPass, 2.0);
+    // Up to the stall, the show is the capture's.
+    for (int64_t n = 0; n < 3 * 60; ++n) ASSERT_EQ(run.steps[static_cast<size_t>(n)].line, reference()[static_cast<size_t>(n)]);
+}
+
+}  // namespace
