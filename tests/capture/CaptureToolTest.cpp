@@ -6,6 +6,7 @@
 #include "app/Shell.h"
 #include "app/headless/Headless.h"
 #include "demo/ShowState.h"
+#include "content/common/Image.h"
 #include "tests/support/TempDir.h"
 #include "demo/Trace.h"
 
@@ -459,6 +460,32 @@ TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {
     const std::string checked = readWholeFile(dir.path() + "/checked.txt");
     ASSERT_NE(checked.find("Frames:"), std::string::npos) << checked;
     EXPECT_EQ(checked.substr(checked.find("Frames:")), report);
+}
+
+// A show that flashes fails: the report is written, the verdict says which seconds are over,
+// and the exit status is 1. The fixture is the show with its random flash picture made white,
+// so the full-screen flashes the timeline draws on most frames become bright ones.
+TEST_F(CaptureTool, AShowThatFlashesFailsAfterWritingItsReport) {
+    const std::string flashing = dir.file("flashing/");
+    fs::create_directory_symlink(dataDir + "/gfx", flashing + "gfx");
+    fs::create_directory(flashing + "data");
+    for (const auto& entry : fs::directory_iterator(dataDir + "/data"))
+        if (entry.path().filename() != "vesperine2.jpg")
+            fs::create_symlink(entry.path(), flashing + "data/" + entry.path().filename().string());
+    Image white(64, 64);
+    white.fill(Colour{1.0f, 1.0f, 1.0f});
+    ASSERT_TRUE(writeJPEG(white, flashing + "data/vesperine2.jpg", 90));
+
+    for (const char* rate : {"--fps 60", "--fps 30"}) {
+        const RunResult r = run("--data '" + flashing + "' --size 96x72 " + rate + " --end 3 --flash-report flashes.txt");
+        const std::string report = readWholeFile(dir.path() + "/flashes.txt");
+        EXPECT_EQ(r.status, 1) << rate << "\n" << r.err;
+        EXPECT_NE(report.find("\nFAIL: 3 of 3 seconds"), std::string::npos) << rate << "\n" << report;
+        EXPECT_NE(r.err.find("FAIL: 3 of 3 seconds"), std::string::npos) << rate << "\n" << r.err;
+    }
+    // The same show with its data as generated passes.
+    const RunResult r = run("--size 96x72 --end 3 --flash-report -");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {

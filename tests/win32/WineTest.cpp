@@ -188,16 +188,19 @@ protected:
         std::vector<std::string> env = {"WINEPREFIX=" + prefix, "WINELOADER=" + wineMode().loader, "WINEDEBUG=-all",
                                         "WINEDLLOVERRIDES=mscoree,mshtml=", x_.displayEntry()};
         if (!home_.empty()) env.push_back("HOME=" + home_);
+        env.insert(env.end(), extraEnvironment_.begin(), extraEnvironment_.end());
         return env;
     }
 
     // Starts the program from an unrelated working folder (it must find its data itself).
-    void start(const std::string& exe = "") {
+    void start(const std::string& exe = "", const std::vector<std::string>& arguments = {}) {
         ScopedWorkingDirectory elsewhere(scratch_.path());
         ChildOptions options;
         options.environment = environment();
         options.stdoutPath = options.stderrPath = log_;
-        demo_ = spawnChild({wineMode().loader, exe.empty() ? program() : exe}, options);
+        std::vector<std::string> argv = {wineMode().loader, exe.empty() ? program() : exe};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        demo_ = spawnChild(argv, options);
     }
 
     std::string probe(const std::vector<std::string>& arguments) const {
@@ -291,6 +294,7 @@ protected:
     TempDir scratch_;
     std::string log_ = scratch_.file("vesperine.log");
     std::string home_;
+    std::vector<std::string> extraEnvironment_;
     pid_t demo_ = -1;
     bool desktopChanged_ = false;
 };
@@ -512,6 +516,58 @@ TEST_F(Win32Program, TheSamplesThatReachTheAudioDeviceAreTheTrack) {
     RecordProperty("device_underruns", static_cast<int>(insertedSilence));
     EXPECT_GT(matched, size_t(44100) * 2) << "less than two seconds of the track were played";
     EXPECT_GT(pt / std::sqrt(pp * tt), 0.999);
+}
+
+// The loop's own account of a run, written at its end when VESPERINE_FRAME_RATE is set.
+struct LoopReport {
+    long long frames = -1, stepsRun = -1, stepsGivenUp = -1;
+    double seconds = 0;
+    std::string mode;
+};
+
+LoopReport loopReport(const std::string& output) {
+    LoopReport r;
+    const size_t at = output.find("vesperine: ");
+    char mode[16] = "";
+    double rate = 0;
+    if (at == std::string::npos ||
+        std::sscanf(output.c_str() + at, "vesperine: %lld frames in %lf s: %lf frames per second; %lld steps run, %lld given up (%15[a-z ])",
+                    &r.frames, &r.seconds, &rate, &r.stepsRun, &r.stepsGivenUp, mode) != 6)
+        return LoopReport{};
+    r.mode = mode;
+    return r;
+}
+
+// The Windows program paces the show by its own clock: 60 steps for every second of wall
+// clock, at most one frame per step, whatever the display and Wine's swap do; with --free-run
+// it draws every step it runs, as fast as it can.
+TEST_F(Win32Program, TheShowRunsSixtyStepsASecondAndTheFreeRunOneAFrame) {
+    extraEnvironment_ = {"VESPERINE_FRAME_RATE=1"};
+    for (const bool free : {false, true}) {
+        SCOPED_TRACE(free ? "free run" : "paced");
+        log_ = scratch_.file(free ? "free-run.log" : "paced.log");
+        start("", free ? std::vector<std::string>{"--free-run"} : std::vector<std::string>{});
+        ASSERT_FALSE(waitDialog().empty()) << output();
+        keys("alt+w alt+n Return");
+        ASSERT_EQ(waitWindow().count("client"), 1u) << output();
+        std::this_thread::sleep_for(5s);
+        keys("Escape");
+        ASSERT_EQ(waitExit(), 0) << output();
+        const LoopReport r = loopReport(output());
+        ASSERT_GE(r.frames, 1) << "no loop report in:\n" << output();
+        EXPECT_GT(r.seconds, 3.0);
+        if (free) {
+            EXPECT_EQ(r.mode, "free run");
+            EXPECT_EQ(r.frames, r.stepsRun);
+            EXPECT_EQ(r.stepsGivenUp, 0);
+        } else {
+            EXPECT_EQ(r.mode, "paced");
+            // Every step due by the end was run or given up: the show kept to the wall clock.
+            EXPECT_NEAR(static_cast<double>(r.stepsRun + r.stepsGivenUp), 60 * r.seconds, 3.0);
+            EXPECT_LE(r.frames, r.stepsRun);
+            EXPECT_LE(r.frames / r.seconds, 61.0);
+        }
+    }
 }
 
 class Win64Program : public Win32Program {
