@@ -21,6 +21,7 @@ constexpr uint32_t icons[] = {platform::MB_ICONERROR, platform::MB_ICONEXCLAMATI
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <mmsystem.h>  // timeBeginPeriod
 
 #include <cstdio>
 #include <map>

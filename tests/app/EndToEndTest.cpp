@@ -2,6 +2,7 @@
 // choices made through mnemonics and Enter, the demo window measured with xwininfo, Escape or
 // closing to end, message boxes answered. Each test gets its own X server on a free display
 // with openbox managing focus and full screen.
+#include "tests/support/LoopReport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
 
@@ -69,13 +70,17 @@ protected:
 
     // Starts the program (from an unrelated folder: it must find its data itself) and waits
     // for the dialog; returns the dialog's window id.
-    std::string startToDialog() {
+    std::string startToDialog(const std::vector<std::string>& arguments = {},
+                              const std::vector<std::string>& environment = {}) {
         ScopedWorkingDirectory elsewhere(start_.path());
         ChildOptions options;
         options.environment = {x_.displayEntry(), "SDL_AUDIODRIVER=dummy",
                                "NO_AT_BRIDGE=1"};  // no accessibility bus to look for
+        options.environment.insert(options.environment.end(), environment.begin(), environment.end());
         options.stdoutPath = options.stderrPath = log_;
-        demo_ = spawnChild({VESPERINE_PROGRAM}, options);
+        std::vector<std::string> argv = {VESPERINE_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        demo_ = spawnChild(argv, options);
         std::string dialog;
         until(30, [&] {
             const auto ids = visibleWindows(title);
@@ -232,6 +237,41 @@ TEST_F(EndToEnd, WindowedModeGivesA640x480ClientAreaAndEscapeEndsWithZero) {
     activate(window);
     keys("Escape");
     EXPECT_EQ(waitDemoExit(), 0) << output();
+}
+
+// The program paces the show by its own clock: 60 steps for every second of wall clock and at
+// most one frame per step, whatever the display; with --free-run it draws every step it runs.
+TEST_F(EndToEnd, TheShowRunsSixtyStepsASecondAndTheFreeRunOneAFrame) {
+    for (const bool free : {false, true}) {
+        SCOPED_TRACE(free ? "free run" : "paced");
+        const std::string dialog = startToDialog(free ? std::vector<std::string>{"--free-run"} : std::vector<std::string>{},
+                                                 {"VESPERINE_FRAME_RATE=1"});
+        ASSERT_FALSE(dialog.empty()) << output();
+        keys("alt+w Return");
+        const std::string window = waitDemoWindow(dialog);
+        ASSERT_FALSE(window.empty()) << output();
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        activate(window);
+        keys("Escape");
+        ASSERT_EQ(waitDemoExit(), 0) << output();
+        const LoopReport r = parseLoopReport(output());
+        ASSERT_GE(r.frames, 1) << "no loop report in:\n" << output();
+        EXPECT_GT(r.seconds, 3.0);
+        if (free) {
+            EXPECT_EQ(r.mode, "free run");
+            EXPECT_EQ(r.frames, r.stepsRun);
+            EXPECT_EQ(r.stepsGivenUp, 0);
+        } else {
+            EXPECT_EQ(r.mode, "paced");
+            // The steps kept to the wall clock: none ran early, and none is missing but those of
+            // the last frame or two before the report (a quarter of a second on a loaded machine).
+            const double stepsDue = 60 * r.seconds;
+            EXPECT_LE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue + 1);
+            EXPECT_GE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue - 15);
+            EXPECT_LE(r.frames, r.stepsRun);
+            EXPECT_LE(r.frames / r.seconds, 61.0);
+        }
+    }
 }
 
 TEST_F(EndToEnd, The800x600ChoiceThroughItsMnemonicAndClosingTheWindowEndsWithZero) {

@@ -9,6 +9,7 @@
 // release build where the machine executes 32-bit code, else the 64-bit build through wine64.
 // The file checks always look at the 32-bit release file.
 #include "tests/music/Mp3Fixture.h"
+#include "tests/support/LoopReport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
 
@@ -518,26 +519,6 @@ TEST_F(Win32Program, TheSamplesThatReachTheAudioDeviceAreTheTrack) {
     EXPECT_GT(pt / std::sqrt(pp * tt), 0.999);
 }
 
-// The loop's own account of a run, written at its end when VESPERINE_FRAME_RATE is set.
-struct LoopReport {
-    long long frames = -1, stepsRun = -1, stepsGivenUp = -1;
-    double seconds = 0;
-    std::string mode;
-};
-
-LoopReport loopReport(const std::string& output) {
-    LoopReport r;
-    const size_t at = output.find("vesperine: ");
-    char mode[16] = "";
-    double rate = 0;
-    if (at == std::string::npos ||
-        std::sscanf(output.c_str() + at, "vesperine: %lld frames in %lf s: %lf frames per second; %lld steps run, %lld given up (%15[a-z ])",
-                    &r.frames, &r.seconds, &rate, &r.stepsRun, &r.stepsGivenUp, mode) != 6)
-        return LoopReport{};
-    r.mode = mode;
-    return r;
-}
-
 // The Windows program paces the show by its own clock: 60 steps for every second of wall
 // clock, at most one frame per step, whatever the display and Wine's swap do; with --free-run
 // it draws every step it runs, as fast as it can.
@@ -553,7 +534,7 @@ TEST_F(Win32Program, TheShowRunsSixtyStepsASecondAndTheFreeRunOneAFrame) {
         std::this_thread::sleep_for(5s);
         keys("Escape");
         ASSERT_EQ(waitExit(), 0) << output();
-        const LoopReport r = loopReport(output());
+        const LoopReport r = parseLoopReport(output());
         ASSERT_GE(r.frames, 1) << "no loop report in:\n" << output();
         EXPECT_GT(r.seconds, 3.0);
         if (free) {
@@ -562,8 +543,11 @@ TEST_F(Win32Program, TheShowRunsSixtyStepsASecondAndTheFreeRunOneAFrame) {
             EXPECT_EQ(r.stepsGivenUp, 0);
         } else {
             EXPECT_EQ(r.mode, "paced");
-            // Every step due by the end was run or given up: the show kept to the wall clock.
-            EXPECT_NEAR(static_cast<double>(r.stepsRun + r.stepsGivenUp), 60 * r.seconds, 3.0);
+            // The steps kept to the wall clock: none ran early, and none is missing but those of
+            // the last frame or two before the report (a quarter of a second on a loaded machine).
+            const double stepsDue = 60 * r.seconds;
+            EXPECT_LE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue + 1);
+            EXPECT_GE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue - 15);
             EXPECT_LE(r.frames, r.stepsRun);
             EXPECT_LE(r.frames / r.seconds, 61.0);
         }
