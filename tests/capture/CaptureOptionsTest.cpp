@@ -25,6 +25,7 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
     EXPECT_TRUE(o.dataDir.empty());
     EXPECT_EQ(o.output, CaptureOutput::None);
     EXPECT_EQ(o.tracePath, "t.jsonl");
+    EXPECT_FALSE(o.freeRun);
 
     ASSERT_TRUE(parse({"--data", "d", "--fps=30", "--size", "1920x1080", "--start=12.5", "--end",
                        "20", "--video", "out.mp4"},
@@ -45,8 +46,11 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
     EXPECT_EQ(o.stillTime, 3.25);
     EXPECT_EQ(o.outputPath, "s.png");
 
-    ASSERT_TRUE(parse({"--frames", "dir"}, &o, &error));
+    ASSERT_TRUE(parse({"--frames", "dir", "--free-run"}, &o, &error));
     EXPECT_EQ(o.output, CaptureOutput::Frames);
+    EXPECT_TRUE(o.freeRun);
+    EXPECT_FALSE(parse({"--frames", "dir", "--free-run=yes"}, &o, &error));
+    EXPECT_EQ(error, "--free-run takes no value");
     ASSERT_TRUE(parse({"--contact-sheet", "c.png", "--trace", "-"}, &o, &error));
     EXPECT_EQ(o.output, CaptureOutput::ContactSheet);
     EXPECT_EQ(o.tracePath, "-");
