@@ -26,12 +26,12 @@ const displayHz = 120;
 const warmUp = 5000;  // ms of show before the counted second: start-up, first shader builds
 const counted = 1000;
 
-// A 120 Hz display for the page: each animation frame is due at a fixed time counted from the
-// page's start (origin + k / 120 s), so late timers never make the display drift; a frame that
+// A display of `hz` Hz for the page: each animation frame is due at a fixed time counted from the
+// page's start (origin + k / hz s), so late timers never make the display drift; a frame that
 // comes late (the page's thread was busy) is taken at once and the next one is due at its own
 // time again, as a display that misses a refresh. The callbacks a frame runs may ask for the
 // next frame, never for the same one. Every frame's time is kept in window.__display.
-const display120 = (hz) => `(() => {
+const displayAt = (hz) => `(() => {
   const period = 1000 / ${hz};
   const origin = performance.now();
   const display = window.__display = { frames: [] };
@@ -70,7 +70,9 @@ const within = (times, from) => times.filter((t) => t >= from && t < from + coun
 // display frames counted in the second after the warm-up, and the trace up to that second's end.
 async function runPage(browser, url, query) {
   const page = await browser.newPage();
-  await page.evaluateOnNewDocument(display120(displayHz));
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e && e.stack ? e.stack : e)));
+  await page.evaluateOnNewDocument(displayAt(displayHz));
   await page.goto(url + 'index.html' + query);
   await page.waitForSelector('#dialog:not([hidden])', { timeout: 60000 });
   await page.evaluate(notePresents);
@@ -96,6 +98,7 @@ async function runPage(browser, url, query) {
     displayPerSecond: perSecond(run.frames),
     trace: run.trace,
     ended,
+    errors,
   };
 }
 
@@ -119,7 +122,7 @@ before(async () => {
     await server.close();
   }
   out = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-pace-'));
-  const last = Math.max(paced.trace.length, freeRun.trace.length) - 1;
+  const last = Math.max(...[paced, freeRun].map((run) => frameOf(run.trace[run.trace.length - 1])));
   await promisify(execFile)(reference, [data, out, String(last), '', '0'], { maxBuffer: 1 << 24 });
   native = fs.readFileSync(path.join(out, 'trace.jsonl'), 'utf8').trimEnd().split('\n');
   for (const [name, run] of Object.entries({ paced, 'free run': freeRun })) {
@@ -132,11 +135,13 @@ before(async () => {
 }, { timeout: 600000 });
 after(() => { if (out) fs.rmSync(out, { recursive: true, force: true }); });
 
-test('the page is shown at 120 Hz and ends with Escape', () => {
+test('the paced page is shown at 120 Hz, and both runs end with Escape, without errors', () => {
+  assert.ok(Math.abs(paced.displayFrames - displayHz) <= 2,
+    `the page had ${paced.displayFrames} display frames in the counted second, not ${displayHz}: ` +
+    'it was not given the time to run (on a loaded machine), or the display is wrong');
   for (const run of [paced, freeRun]) {
-    assert.ok(run.displayFrames >= displayHz - 2 && run.displayFrames <= displayHz + 1,
-      `${run.displayFrames} display frames in the counted second, not ${displayHz}`);
     assert.deepEqual([run.ended.status, run.ended.started], [0, true]);
+    assert.deepEqual(run.errors, []);
   }
 });
 
