@@ -6,9 +6,9 @@
 // to the native capture's trace of the same steps.
 // The page runs on the viewer's own clock with ?test-pace: nothing rasterised (so software
 // WebGL keeps up), the trace of every step, drawn or only run, handed to the page.
-// The same page with ?free-run (the original loop: one step per animation frame) presents about
-// 120 frames a second and its state leaves the native trace: both checks catch a page that
-// follows the display's rate.
+// The same page with ?free-run (the original loop: one step per animation frame) presents on
+// every display frame, about 120 a second, and its state leaves the native trace: both checks
+// catch a page that follows the display's rate.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import fs from 'node:fs';
@@ -63,6 +63,9 @@ const notePresents = () => {
     return framePresented.call(this, count);
   };
 };
+
+// The pace asked of a 60-step show on any display.
+const sixtyASecond = (presents) => Math.abs(presents - 60) <= 1;
 
 const within = (times, from) => times.filter((t) => t >= from && t < from + counted).length;
 
@@ -146,7 +149,7 @@ test('the paced page is shown at 120 Hz, and both runs end with Escape, without 
 });
 
 test('a 120 Hz display presents 60 frames in a wall-clock second, give or take one', () => {
-  assert.ok(Math.abs(paced.presents - 60) <= 1, `${paced.presents} presents in the counted second`);
+  assert.ok(sixtyASecond(paced.presents), `${paced.presents} presents in the counted second`);
 });
 
 test('the steps run are 0, 1, 2, ..., each with the native state, and every one drawn after the warm-up', () => {
@@ -164,7 +167,9 @@ test('the steps run are 0, 1, 2, ..., each with the native state, and every one 
   assert.deepEqual(notDrawn, [], `steps only run, not drawn: ${notDrawn.join(', ')}`);
 });
 
-test('the free run follows the display: about 120 presents a second, and its state leaves the native trace', () => {
-  assert.ok(freeRun.presents > 61, `the free run presents ${freeRun.presents} frames a second: the count would pass it`);
+test('the free run follows the display, presenting on every frame of it: the checks above fail it', () => {
+  assert.ok(freeRun.presents >= freeRun.displayFrames - 2,
+    `the free run presents ${freeRun.presents} frames on ${freeRun.displayFrames} display frames`);
+  assert.ok(!sixtyASecond(freeRun.presents), `the free run presents ${freeRun.presents} frames a second: the count passes it`);
   assert.notEqual(firstDifference(freeRun.trace, native), -1, 'the free run\'s trace equals the native one');
 });
