@@ -1,9 +1,11 @@
 // The web program's test runs (see WebTestHooks.h): a stepped frame pace that traces the
 // show's state after every frame, keeps the pictures the page asks for, and only runs the
-// frames it does not keep.
+// frames it does not keep; and a paced run on the viewer's own clock and display that traces
+// every step and rasterises nothing.
 #include "app/web/WebTestHooks.h"
 
 #include "app/Loop.h"
+#include "app/Shell.h"
 #include "app/web/WebBackend.h"
 #include "demo/Trace.h"
 
@@ -62,9 +64,23 @@ private:
     int64_t traced = 0;
 };
 
+// The paced run's observer: every step the loop runs, drawn or not, becomes a trace line.
+void traceStep(int64_t step, bool drawn) {
+    TraceRecord record = readTraceRecord(step);
+    record.drawn = drawn;
+    vesperine_test_trace(formatTraceLine(record).c_str());
+}
+
 }  // namespace
 
 void startTestRunIfAsked() {
+    if (vesperine_test_param("test-pace")) {
+        // The clock and the frame pace stay the viewer's; only the pixels go, so that a
+        // software WebGL keeps the display's pace and the run shows the loop's, not the GPU's.
+        drawFramesInFull(false);
+        stepObserver = traceStep;
+        return;
+    }
     if (!vesperine_test_param("test-step")) return;
     static SteppedPace pace;
     setFramePace(pace);

@@ -1,9 +1,15 @@
 // The web program's test runs: what a page opened with ?test-step gets (the frame tests, the
-// web benchmark). For a viewer's page, all that runs here is the look at the page's address.
+// web benchmark) or with ?test-pace (the pacing test). For a viewer's page, all that runs here
+// is the look at the page's address.
 #pragma once
 
 // When the page asks for a test run, steps the clock by 1/60 s per presented frame (as the
 // capture tool's does), hands the page the state after every frame (the trace) and the
 // pictures of the frames it names in test-frames=, and draws only those in full. Called
 // once, before the shell starts.
+//
+// ?test-pace keeps the viewer's clock and display pace and the paced loop (or the free run,
+// with ?free-run), rasterises nothing (every step drawn goes through a one-pixel scissor, see
+// drawFramesInFull) and hands the page the trace line of every step the loop runs, marked
+// drawn or only run.
 void startTestRunIfAsked();

@@ -1,9 +1,11 @@
 // What the web version is compared with: the native program's show run offscreen with the
 // capture tool's stepping clock (frame n at n / 60 s), and its soundtrack decoded natively.
 //
-//   web_reference DATA_DIR OUT_DIR LAST_FRAME STILLS SECONDS [FRAME:DRAWER]
+//   web_reference DATA_DIR OUT_DIR LAST_FRAME|@STEPS STILLS SECONDS [FRAME:DRAWER]
 //
-// writes OUT_DIR/trace.jsonl (frames 0 to LAST_FRAME, the capture tool's trace lines),
+// writes OUT_DIR/trace.jsonl (frames 0 to LAST_FRAME, the capture tool's trace lines; or with
+// @STEPS, the steps listed in the file STEPS, one number per line in rising order, each run at
+// step / 60 s and none of the others, as a player that gave those up runs them),
 // OUT_DIR/frameN.rgb for each frame N of the comma-separated STILLS (640 x 480, RGB, top row
 // first) and OUT_DIR/track.s16 (the first SECONDS of data/track.mp3 decoded by libmpg123 at
 // 44100 Hz, stereo, signed 16-bit little-endian). A LAST_FRAME below 0 runs no frame.
@@ -44,7 +46,19 @@ bool writeFile(const std::string& path, const void* bytes, size_t size) {
 int main(int argc, char** argv) {
     if (argc != 6 && argc != 7) return fail("usage: web_reference DATA_DIR OUT_DIR LAST_FRAME STILLS SECONDS [FRAME:DRAWER]");
     const std::string out = argv[2];
-    const long lastFrame = std::strtol(argv[3], nullptr, 10);
+    std::vector<long> steps;  // the steps to run, in order
+    if (argv[3][0] == '@') {
+        FILE* list = std::fopen(argv[3] + 1, "r");
+        if (!list) return fail(std::string("can't read the steps in ") + (argv[3] + 1));
+        for (long step = 0; std::fscanf(list, "%ld", &step) == 1;) {
+            if (!steps.empty() && step <= steps.back()) return fail("the steps must rise");
+            steps.push_back(step);
+        }
+        std::fclose(list);
+    } else {
+        const long lastFrame = std::strtol(argv[3], nullptr, 10);
+        for (long n = 0; n <= lastFrame; ++n) steps.push_back(n);
+    }
     std::set<long> stills;
     std::istringstream list(argv[4]);
     for (std::string item; std::getline(list, item, ',');)
@@ -73,7 +87,7 @@ int main(int argc, char** argv) {
             return fail("can't write " + out + "/track.s16");
     }
 
-    if (lastFrame < 0) return 0;
+    if (steps.empty()) return 0;
     OffscreenShow show;
     if (!show.createContext(640, 480)) return fail("no offscreen GL context");
     if (!show.start()) return fail("the show could not start");
@@ -82,7 +96,7 @@ int main(int argc, char** argv) {
     // As in the web page's test runs, only the frames whose pictures are kept are drawn in
     // full; the others are only run, which leaves the show's state (and so the trace) exactly
     // as a full draw would.
-    for (long n = 0; n <= lastFrame; ++n) {
+    for (const long n : steps) {
         if (n == faultyFrame && !hidePictureDrawer(leftOut.c_str())) return fail("no picture drawer " + leftOut);
         const bool ran = show.runFrame(n, 60, stills.count(n) != 0);
         if (n == faultyFrame) hideLayers(false, false);
