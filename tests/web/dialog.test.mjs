@@ -76,16 +76,16 @@ test('Alt+W then Enter starts the show in a 640 x 480 canvas; Escape ends it and
   await page.close();
 });
 
-test('BeginDemo without Windowed Mode asks for full screen on the canvas at the chosen size', async () => {
+test('BeginDemo without Windowed Mode asks for full screen, the canvas drawing at the chosen size', async () => {
   const page = await openDialog(chrome.browser, server.url);
   await page.click('#ctl1001');  // 800x600
   await page.click('#ctl1');
   await page.waitForFunction(() => Module.page.running || Module.page.exitStatus !== null, { timeout: 60000 });
   const shown = await page.evaluate(() => ({
-    running: Module.page.running, fullscreen: document.fullscreenElement?.id,
+    running: Module.page.running, fullscreen: document.fullscreenElement === document.documentElement,
     size: [document.getElementById('canvas').width, document.getElementById('canvas').height],
-    cursor: document.getElementById('canvas').style.cursor }));
-  assert.deepEqual(shown, { running: true, fullscreen: 'canvas', size: [800, 600], cursor: 'none' });
+    cursor: getComputedStyle(document.getElementById('canvas')).cursor }));
+  assert.deepEqual(shown, { running: true, fullscreen: true, size: [800, 600], cursor: 'none' });
   // Leaving full screen by the browser's own means ends the show.
   await page.evaluate(() => document.exitFullscreen());
   assert.equal((await waitEnded(page)).status, 0);
