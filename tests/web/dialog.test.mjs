@@ -10,11 +10,19 @@ after(async () => { await chrome?.close(); await server?.close(); });
 
 test('the dialog shows its caption, picture, controls with mnemonics and the start-up defaults', async () => {
   const page = await openDialog(chrome.browser, server.url);
-  const dialog = await page.evaluate(() => {
+  const dialog = await page.evaluate(async () => {
     const text = (id) => document.getElementById('ctl' + id).closest('label, button').textContent;
     const mnemonic = (id) => document.getElementById('ctl' + id).closest('label, button').querySelector('u').textContent;
     const checked = (id) => document.getElementById('ctl' + id).checked;
     const img = document.querySelector('#dialog img');
+    // The page's picture (a PNG, for its size) is the dialog's bitmap, pixel for pixel.
+    const pixels = async (src) => {
+      const bitmap = await createImageBitmap(await (await fetch(src)).blob());
+      const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    };
+    const [shown, bitmap] = await Promise.all([pixels(img.src), pixels('res/dialog.bmp')]);
     return {
       caption: document.querySelector('#dialog .caption').textContent,
       title: document.title,
@@ -22,6 +30,7 @@ test('the dialog shows its caption, picture, controls with mnemonics and the sta
       group: document.querySelector('#dialog legend').textContent,
       checked: [1010, 1011, 1000, 1001, 1003].map(checked),
       picture: [img.complete, img.naturalWidth, img.naturalHeight],
+      pictureIsTheBitmap: shown.length === bitmap.length && shown.every((v, i) => v === bitmap[i]),
       buttonsInCaption: document.querySelectorAll('#dialog .caption button').length,
       focused: document.activeElement.id,
       defaultButton: document.querySelector('#dialog button.default').id,
@@ -35,6 +44,7 @@ test('the dialog shows its caption, picture, controls with mnemonics and the sta
     group: 'Resolution:',
     checked: [false, false, true, false, false],
     picture: [true, 256, 256],
+    pictureIsTheBitmap: true,
     buttonsInCaption: 0,   // no close box
     focused: 'ctl1',
     defaultButton: 'ctl1',

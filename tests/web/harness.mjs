@@ -26,7 +26,7 @@ export function requireBuilt() {
   }
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
 
 // Serves `root` on 127.0.0.1 at a free port. `override(urlPath)` may answer a request itself:
 // it returns null to serve the file, { status, body } to answer with that instead,
