@@ -3,18 +3,11 @@
 // way shows the progress until all of it is in, then the show starts as it always has;
 // AbortMission stops the download.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import { fromWebGL, unmatchedLimit, unmatchedShare } from './compare.mjs';
 import { dist, launch, openDialog, pageErrors, serve, requireBuilt, throttle, waitEnded } from './harness.mjs';
 
 requireBuilt();
-const reference = process.env.VESPERINE_WEB_REFERENCE;
-const data = process.env.VESPERINE_WEB_DATA;
 let chrome;
 before(async () => { chrome = await launch(); });
 after(async () => { await chrome?.close(); });
@@ -31,6 +24,12 @@ const watch = `
   }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['hidden'] });
 `;
 
+// Waits up to `ms` for `condition()` to hold; returns whether it did.
+async function until(condition, ms = 5000) {
+  for (let waited = 0; !condition() && waited < ms; waited += 50) await new Promise((r) => setTimeout(r, 50));
+  return condition();
+}
+
 // The dialog, the progress panel and the canvas as the viewer sees them.
 const layout = (page) => page.evaluate(() => {
   const box = (id) => {
@@ -43,8 +42,17 @@ const layout = (page) => page.evaluate(() => {
     fullscreen: document.fullscreenElement === document.documentElement };
 });
 
-test('on a slow link the dialog is up at once; BeginDemo pressed at once shows the progress until the data is in, then today\'s first frame', async () => {
-  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-startup-'));
+// The first frame of a stepped run (?test-step&test-frames=0): the show's state after it and
+// its picture.
+async function firstFrame(page) {
+  await page.waitForFunction(() => Module.page.frames[0] !== undefined && Module.page.trace.length > 0, { timeout: 120000 });
+  return page.evaluate(() => {
+    const f = Module.page.frames[0];
+    return { trace: Module.page.trace[0], picture: { width: f.width, height: f.height, rgba: Array.from(f.rgba) } };
+  });
+}
+
+test('on a slow link the dialog is up at once; BeginDemo pressed at once shows the progress until the data is in, then the usual first frame', async () => {
   const server = await serve(dist);
   try {
     const page = await openDialog(chrome.browser, server.url, '?test-step&test-frames=0', async (p) => {
@@ -66,26 +74,27 @@ test('on a slow link the dialog is up at once; BeginDemo pressed at once shows t
     assert.deepEqual([held.dialog.shown, held.progress.shown, held.canvas.shown, held.fullscreen], [false, true, false, true]);
     await page.waitForFunction((v) => document.getElementById('progress').value > v, { timeout: 20000 }, held.value);
 
-    await page.waitForFunction(() => Module.page.frames[0] !== undefined && Module.page.trace.length > 0, { timeout: 120000 });
-    const [barAtShow, trace0, frame0, fullscreen] = await page.evaluate(() => {
-      const f = Module.page.frames[0];
-      return [window.__start.barAtShow, Module.page.trace[0], { width: f.width, height: f.height, rgba: Array.from(f.rgba) },
-        document.fullscreenElement === document.documentElement];
-    });
+    const first = await firstFrame(page);
+    const [barAtShow, fullscreen] = await page.evaluate(() => [window.__start.barAtShow,
+      document.fullscreenElement === document.documentElement]);
     assert.equal(barAtShow[0], barAtShow[1], 'the show was shown before all of its data was in');
     assert.equal(fullscreen, true);
     assert.deepEqual(await pageErrors(page), []);
     await page.close();
 
-    // The first frame is the one the program has always drawn, which the native show draws
-    // (run after the page, so the page's start has the machine to itself).
-    await promisify(execFile)(reference, [data, out, '0', '0', '0'], { maxBuffer: 1 << 24 });
-    assert.equal(trace0, fs.readFileSync(path.join(out, 'trace.jsonl'), 'utf8').split('\n')[0]);
-    const share = unmatchedShare(fromWebGL(frame0), { width: 640, height: 480, rgb: fs.readFileSync(path.join(out, 'frame0.rgb')) });
-    assert.ok(share <= unmatchedLimit, `the first frame differs from the native one: ${(100 * share).toFixed(3)}% unmatched`);
+    // The same start on a fast link, BeginDemo pressed once the bar has gone (all the data in,
+    // as the show always started): the same state after the first frame, and the same picture.
+    const usual = await openDialog(chrome.browser, server.url, '?test-step&test-frames=0');
+    await usual.waitForFunction(() => getComputedStyle(document.getElementById('progress-panel')).visibility === 'hidden',
+      { timeout: 60000 });
+    await usual.click('#ctl1');
+    const expected = await firstFrame(usual);
+    await usual.close();
+    assert.equal(first.trace, expected.trace);
+    const share = unmatchedShare(fromWebGL(first.picture), fromWebGL(expected.picture));
+    assert.ok(share <= unmatchedLimit, `the first frame differs from the usual one: ${(100 * share).toFixed(3)}% unmatched`);
   } finally {
     await server.close();
-    fs.rmSync(out, { recursive: true, force: true });
   }
 });
 
@@ -100,9 +109,10 @@ test('while a file is still coming: BeginDemo shows the progress, leaving full s
   }));
   try {
     const page = await openDialog(chrome.browser, server.url);
+    assert.ok(await until(() => track.requests === 1), 'the soundtrack was never asked for');
     const withDialog = await layout(page);
-    assert.deepEqual([track.requests, track.closed], [1, false]);
-    assert.ok(withDialog.progress.shown && withDialog.value < withDialog.max);
+    assert.equal(track.closed, false);
+    assert.ok(withDialog.dialog.shown && withDialog.progress.shown && withDialog.value < withDialog.max);
 
     await page.click('#ctl1');
     await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
@@ -114,8 +124,7 @@ test('while a file is still coming: BeginDemo shows the progress, leaving full s
 
     await page.click('#ctl1007');
     assert.deepEqual(await waitEnded(page), { status: 0, started: false, text: 'The show was not started.', endedShown: true });
-    for (let waited = 0; !track.closed && waited < 5000; waited += 100) await new Promise((r) => setTimeout(r, 100));
-    assert.equal(track.closed, true, 'the soundtrack is still downloading after AbortMission');
+    assert.ok(await until(() => track.closed), 'the soundtrack is still downloading after AbortMission');
     assert.equal(track.requests, 1);
     assert.deepEqual(await pageErrors(page), []);
     await page.close();
