@@ -45,7 +45,7 @@ export NODE_PATH=/usr/share/nodejs
 step "libraries for emscripten"
 prefix=$("$here/scripts/build-deps.sh" emscripten | tail -n1)
 
-if [ ! -f "$native/bin/data/track.mp3" ] || [ ! -f "$native/bin/res/dialog.bmp" ]; then
+if [ ! -f "$native/bin/data/track.mp3" ] || [ ! -f "$native/bin/res/dialog.png" ]; then
     step "generating the show's data in $native"
     [ -f "$native/CMakeCache.txt" ] || cmake -S "$here" -B "$native" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
     cmake --build "$native" --target vesperine_content -j2 >&2
@@ -63,8 +63,9 @@ rm -rf "$dist"
 mkdir -p "$dist"
 cp "$build/bin/vesperine.js" "$build/bin/vesperine.wasm" "$dist/"
 (cd "$native/bin" && cp -r data gfx res "$dist/")
-# The page names every data file with its size, for the progress bar while they load.
-files=$(cd "$dist" && find data gfx res -type f | LC_ALL=C sort | while read -r f; do
+# The page names every file the program reads with its size, for the progress bar while they
+# load: data/ and gfx/ (res/ is the page's picture and the icons, which the program never reads).
+files=$(cd "$dist" && find data gfx -type f | LC_ALL=C sort | while read -r f; do
     printf '{"path":"%s","size":%s},' "$f" "$(stat -c %s "$f")"
 done)
 sed "s#/\*VESPERINE_FILES\*/\[\]#[${files%,}]#" "$build/bin/index.html" >"$dist/index.html"

@@ -95,9 +95,9 @@ namespace platform {
 
 // [SECTION] Display mode, contexts
 
-// A page cannot change the display's mode: full screen is the canvas made full screen by the
-// browser, drawn at the chosen size and scaled to the screen. Refused full screen fails as an
-// unsupported mode does.
+// A page cannot change the display's mode: full screen is the page made full screen by the
+// browser, the canvas drawn at the chosen size and scaled to fit the screen at its shape.
+// Refused full screen fails as an unsupported mode does.
 bool changeDisplayMode(int width, int height, int) {
     if (width <= 0 || height <= 0) return false;
     if (!vesperine_request_fullscreen()) return false;

@@ -1,5 +1,6 @@
-// Entry of the web program. The page has put the show's data into the program's file system
-// (data/, gfx/, res/ in the working directory) before it starts; the shell does the rest.
+// Entry of the web program. It starts as soon as its code is in; the page fetches the show's
+// data into the program's file system (data/ and gfx/ in the working directory) meanwhile, and
+// lets BeginDemo through to the dialog only once all of it is in. The shell does the rest.
 // The program ends through exit, so the page learns its exit code and shows the ended state
 // also when main returns after having been suspended and resumed.
 #include "base/Globals.h"

@@ -1,6 +1,6 @@
 // Benchmark of the web version (measures and prints, never asserts):
 //  - download size of dist/web, as stored and gzip-compressed as a server would send it;
-//  - time from opening the page to the dialog (data loaded) and from BeginDemo to the first frame;
+//  - time from opening the page to the dialog and from BeginDemo to the first frame;
 //  - frame rate at 640 x 480: the page in headless Chromium (SwiftShader, paced by animation
 //    frames, every frame drawn in full) against the native show's own loop drawing offscreen
 //    (vesperine-capture, OSMesa llvmpipe, every frame drawn and read back), as a ratio;
@@ -59,8 +59,8 @@ try {
   await page.waitForFunction(() => Module.page.running, { polling: 'raf', timeout: 120000 });
   const toFirstFrame = Date.now() - t0;
   await page.close();
-  console.log(`time to the dialog (page, program and data loaded): ${toDialog} ms`);
-  console.log(`time from BeginDemo to the first frame (start-up and first draw): ${toFirstFrame} ms`);
+  console.log(`time to the dialog (page and program loaded): ${toDialog} ms`);
+  console.log(`time from BeginDemo to the first frame (the rest of the data, start-up and first draw): ${toFirstFrame} ms`);
 
   // Full frames on the real clock, as a viewer gets them.
   page = await openDialog(chrome.browser, server.url);

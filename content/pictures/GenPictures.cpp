@@ -16,6 +16,7 @@ int usage(FILE* out) {
                  "Paints the demo's pictures from fixed seeds (the same bytes on every run):\n"
                  "  DATA_DIR/vesperine.jpg ... icki4.jpg   the twelve picture layers\n"
                  "  RES_DIR/dialog.bmp                      the start-up dialog's 256x256 picture\n"
+                 "  RES_DIR/dialog.png                      the same picture for the web page\n"
                  "  RES_DIR/vesperine.ico, RES_DIR/icon.bmp the program icon\n"
                  "  RES_DIR/vesperine.png                   the icon for the desktop entry\n"
                  "The folders must exist.\n");
@@ -50,7 +51,9 @@ int main(int argc, char** argv) {
     };
     bool ok = true;
     for (const Layer& layer : layers) ok = writeJPEG(layer.paint(), data + layer.name + ".jpg", kQuality) && ok;
-    ok = writeBMP(paintDialog(), res + "dialog.bmp") && ok;
+    const Image dialog = paintDialog();
+    ok = writeBMP(dialog, res + "dialog.bmp") && ok;
+    ok = writePNG(dialog, res + "dialog.png") && ok;  // a third of the bytes, for the web page
     ok = writeICO({paintIcon(48), paintIcon(32), paintIcon(16)}, res + "vesperine.ico") && ok;
     ok = writeBMP(paintIcon(32), res + "icon.bmp") && ok;
     ok = writePNG(paintIcon(48), res + "vesperine.png") && ok;

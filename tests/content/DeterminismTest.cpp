@@ -35,7 +35,7 @@ TEST(Generators, WriteTheSameBytesOnEveryRun) {
         "data/whitey.jpg",    "data/icki4.jpg",      "data/amorp.qzt", "data/amorpa.qzt", "data/atunne.qzt",
         "data/atunnea.qzt",   "data/cubes.qzt",      "data/cubesa.qzt", "data/flow.qzt",  "data/flowa.qzt",
         "gfx/membrane.tga",   "gfx/spore.tga",       "gfx/conduit.tga", "gfx/plate.tga",  "gfx/silk.tga",
-        "data/track.mp3",     "res/dialog.bmp",      "res/vesperine.ico", "res/icon.bmp",
+        "data/track.mp3",     "res/dialog.bmp",      "res/vesperine.ico", "res/icon.bmp",      "res/dialog.png",
     };
     for (const std::string& name : files) {
         SCOPED_TRACE(name);

@@ -48,3 +48,6 @@ export function fromWebGL({ width, height, rgba }) {
   }
   return { width, height, rgb };
 }
+
+// The share of unmatched pixels the web's pictures stay within against the native renders.
+export const unmatchedLimit = 0.005;

@@ -10,11 +10,19 @@ after(async () => { await chrome?.close(); await server?.close(); });
 
 test('the dialog shows its caption, picture, controls with mnemonics and the start-up defaults', async () => {
   const page = await openDialog(chrome.browser, server.url);
-  const dialog = await page.evaluate(() => {
+  const dialog = await page.evaluate(async () => {
     const text = (id) => document.getElementById('ctl' + id).closest('label, button').textContent;
     const mnemonic = (id) => document.getElementById('ctl' + id).closest('label, button').querySelector('u').textContent;
     const checked = (id) => document.getElementById('ctl' + id).checked;
     const img = document.querySelector('#dialog img');
+    // The page's picture (a PNG, for its size) is the dialog's bitmap, pixel for pixel.
+    const pixels = async (src) => {
+      const bitmap = await createImageBitmap(await (await fetch(src)).blob());
+      const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    };
+    const [shown, bitmap] = await Promise.all([pixels(img.src), pixels('res/dialog.bmp')]);
     return {
       caption: document.querySelector('#dialog .caption').textContent,
       title: document.title,
@@ -22,6 +30,7 @@ test('the dialog shows its caption, picture, controls with mnemonics and the sta
       group: document.querySelector('#dialog legend').textContent,
       checked: [1010, 1011, 1000, 1001, 1003].map(checked),
       picture: [img.complete, img.naturalWidth, img.naturalHeight],
+      pictureIsTheBitmap: shown.length === bitmap.length && shown.every((v, i) => v === bitmap[i]),
       buttonsInCaption: document.querySelectorAll('#dialog .caption button').length,
       focused: document.activeElement.id,
       defaultButton: document.querySelector('#dialog button.default').id,
@@ -35,6 +44,7 @@ test('the dialog shows its caption, picture, controls with mnemonics and the sta
     group: 'Resolution:',
     checked: [false, false, true, false, false],
     picture: [true, 256, 256],
+    pictureIsTheBitmap: true,
     buttonsInCaption: 0,   // no close box
     focused: 'ctl1',
     defaultButton: 'ctl1',
@@ -76,16 +86,16 @@ test('Alt+W then Enter starts the show in a 640 x 480 canvas; Escape ends it and
   await page.close();
 });
 
-test('BeginDemo without Windowed Mode asks for full screen on the canvas at the chosen size', async () => {
+test('BeginDemo without Windowed Mode asks for full screen, the canvas drawing at the chosen size', async () => {
   const page = await openDialog(chrome.browser, server.url);
   await page.click('#ctl1001');  // 800x600
   await page.click('#ctl1');
   await page.waitForFunction(() => Module.page.running || Module.page.exitStatus !== null, { timeout: 60000 });
   const shown = await page.evaluate(() => ({
-    running: Module.page.running, fullscreen: document.fullscreenElement?.id,
+    running: Module.page.running, fullscreen: document.fullscreenElement === document.documentElement,
     size: [document.getElementById('canvas').width, document.getElementById('canvas').height],
-    cursor: document.getElementById('canvas').style.cursor }));
-  assert.deepEqual(shown, { running: true, fullscreen: 'canvas', size: [800, 600], cursor: 'none' });
+    cursor: getComputedStyle(document.getElementById('canvas')).cursor }));
+  assert.deepEqual(shown, { running: true, fullscreen: true, size: [800, 600], cursor: 'none' });
   // Leaving full screen by the browser's own means ends the show.
   await page.evaluate(() => document.exitFullscreen());
   assert.equal((await waitEnded(page)).status, 0);

@@ -10,20 +10,22 @@ let chrome;
 before(async () => { chrome = await launch(); });
 after(async () => { await chrome?.close(); });
 
-// Each case serves the real data with one file changed; the viewer ticks Windowed Mode and
-// presses BeginDemo, then answers each box with OK.
+// Each case serves the real data with one file changed, and the textures a second late, so
+// the viewer, who ticks Windowed Mode and presses BeginDemo at once, does so while the data is
+// still coming; then answers each box with OK.
+const texturesLate = (p) => (p.startsWith('/gfx/') ? { delay: 1000 } : null);
 const cases = [
   {
     name: 'a corrupt mesh shows its MESH error, then "Initialization Failed.", and no frame',
     override: (p) => (p === '/data/amorp.qzt'
-      ? { status: 200, body: fs.readFileSync(path.join(dist, 'data/amorp.qzt')).subarray(0, 40) } : null),
+      ? { status: 200, body: fs.readFileSync(path.join(dist, 'data/amorp.qzt')).subarray(0, 40) } : texturesLate(p)),
     boxes: [{ caption: 'Error', text: "MESH error: couldn't load!\n" },
       { caption: 'ERROR', text: 'Initialization Failed.' }],
     status: 0, started: true,
   },
   {
     name: 'a missing soundtrack shows "File not found" and ends with code 1 before any window',
-    override: (p) => (p === '/data/track.mp3' ? { status: 404 } : null),
+    override: (p) => (p === '/data/track.mp3' ? { status: 404 } : texturesLate(p)),
     boxes: [{ caption: 'Error', text: 'File not found\n' }],
     status: 1, started: false,
   },

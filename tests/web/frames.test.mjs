@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
-import { fromWebGL, unmatchedShare } from './compare.mjs';
+import { fromWebGL, unmatchedLimit as limit, unmatchedShare } from './compare.mjs';
 import { dist, launch, openDialog, serve, requireBuilt, waitEnded } from './harness.mjs';
 
 requireBuilt();
@@ -31,7 +31,6 @@ const lastFrame = stills[stills.length - 1];
 // that scrolls over segment 1 (its last overlay layer).
 const faultFrame = 300;
 const leftOut = 'scrolledPictureBright';
-const limit = 0.005;
 
 // One run of each side, shared by the two checks below.
 let run;

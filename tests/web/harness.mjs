@@ -26,28 +26,40 @@ export function requireBuilt() {
   }
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
 
 // Serves `root` on 127.0.0.1 at a free port. `override(urlPath)` may answer a request itself:
-// it returns null to serve the file, or { status, body } to answer with that instead.
+// it returns null to serve the file, { status, body } to answer with that instead,
+// { delay } to serve the file that many milliseconds late, or a function (req, res) that
+// answers the request as it likes.
 export async function serve(root, override = () => null) {
-  const server = http.createServer((req, res) => {
-    const urlPath = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    const special = override(urlPath);
-    if (special) {
-      res.writeHead(special.status, { 'Content-Type': 'application/octet-stream' });
-      res.end(special.body || '');
-      return;
-    }
+  const sendFile = (urlPath, res) => {
     const file = path.join(root, path.normalize(urlPath).replace(/^(\.\.[/\\])+/, ''));
     fs.readFile(file.endsWith('/') ? path.join(file, 'index.html') : file, (err, data) => {
       if (err) { res.writeHead(404); res.end(); return; }
       res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
       res.end(data);
     });
+  };
+  const server = http.createServer((req, res) => {
+    const urlPath = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const special = override(urlPath);
+    if (typeof special === 'function') {
+      special(req, res);
+    } else if (special && special.delay !== undefined) {
+      setTimeout(() => sendFile(urlPath, res), special.delay);
+    } else if (special) {
+      res.writeHead(special.status, { 'Content-Type': 'application/octet-stream' });
+      res.end(special.body || '');
+    } else {
+      sendFile(urlPath, res);
+    }
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => { server.closeAllConnections(); return new Promise((r) => server.close(r)); },
+  };
 }
 
 // Headless Chromium on a fresh profile, kept off every network but the local server.
@@ -70,6 +82,14 @@ export async function launch() {
       fs.rmSync(userDataDir, { recursive: true, force: true });
     },
   };
+}
+
+// A slow link, as many viewers have: 20 Mbit/s both ways with 40 ms of latency, and the
+// browser's cache off, through the DevTools protocol's network emulation. Set before the page
+// is opened.
+export async function throttle(page) {
+  await page.setCacheEnabled(false);
+  await page.emulateNetworkConditions({ download: 20e6 / 8, upload: 20e6 / 8, latency: 40 });
 }
 
 // Counts the audio contexts the page creates (before any of its scripts run), and taps what
@@ -112,14 +132,16 @@ export const audioProbe = `
   };
 `;
 
-// Opens the page (with optional query) and waits for the start-up dialog. Every error the
-// page leaves uncaught from then on is kept for pageErrors().
-export async function openDialog(browser, url, query = '') {
+// Opens the page (with optional query) and waits for the start-up dialog; `prepare(page)`, when
+// given, runs before the page is opened (a viewport, a slow link). Every error the page leaves
+// uncaught from then on is kept for pageErrors().
+export async function openDialog(browser, url, query = '', prepare = async () => {}) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e && e.stack ? e.stack : e)));
   pageErrorLists.set(page, errors);
   await page.evaluateOnNewDocument(audioProbe);
+  await prepare(page);
   await page.goto(url + 'index.html' + query);
   await page.waitForSelector('#dialog:not([hidden])', { timeout: 60000 });
   return page;
