@@ -2,6 +2,8 @@
 // - the scenes' contribution: the mean absolute difference, of full scale, between a frame and
 //   the same frame with the scene passes left out (--hide scenes), over several frames spread
 //   through each segment;
+// - the colour of the same whole frames: per segment, the hue weighted by saturation x value
+//   (Palette.h);
 // - the share of scene passes drawn with a frame number at which everything the pass draws is
 //   animated (ScenePasses.h), over the whole show at two frame rates.
 // The show runs from frame 0 as the capture tool runs it; only the sampled frames are drawn in
@@ -15,6 +17,7 @@
 #include "demo/Timeline.h"
 #include "tools/capture/Capture.h"
 #include "tools/capture/HiddenLayers.h"
+#include "tools/capture/Palette.h"
 #include "tools/capture/PngFile.h"
 #include "tools/capture/ScenePasses.h"
 #include "demo/Trace.h"
@@ -109,6 +112,7 @@ bool contributionTable(OffscreenShow& show, int fps, int samples, const std::str
     }
     std::vector<double> sum(12, 0.0);
     std::vector<int> count(12, 0);
+    HueFigures hues[12];
     const int64_t last = picks.empty() ? 0 : [&] {
         int64_t m = 0;
         for (const auto& p : picks) m = p.first > m ? p.first : m;
@@ -141,6 +145,7 @@ bool contributionTable(OffscreenShow& show, int fps, int samples, const std::str
             std::fprintf(stderr, "frame %lld: segment %d drawn, %d expected\n", static_cast<long long>(n), drawn,
                          segment);
         sum[drawn] += meanAbsoluteDifference(whole, show.pixels());
+        hues[drawn].addPixels(whole.data(), whole.size() / 3);
         writeSample(folder, segment, count[drawn], "whole", whole.data(), show);
         writeSample(folder, segment, count[drawn], "scenes-hidden", show.pixels(), show);
         if (!folder.empty()) {
@@ -159,6 +164,7 @@ bool contributionTable(OffscreenShow& show, int fps, int samples, const std::str
     std::printf("segment  frames  contribution\n");
     for (int s = 1; s <= 11; ++s)
         std::printf("%7d  %6d  %12.3f\n", s, count[s], count[s] ? sum[s] / count[s] : 0.0);
+    std::printf("\nThe same whole frames' colour. %s", formatPaletteTable(hues, 11).c_str());
     return sameState;
 }
 

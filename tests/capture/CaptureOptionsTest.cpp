@@ -54,6 +54,10 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
     ASSERT_TRUE(parse({"--contact-sheet", "c.png", "--trace", "-"}, &o, &error));
     EXPECT_EQ(o.output, CaptureOutput::ContactSheet);
     EXPECT_EQ(o.tracePath, "-");
+    EXPECT_FALSE(o.palette);
+    ASSERT_TRUE(parse({"--palette", "--contact-sheet", "c.png"}, &o, &error)) << error;
+    EXPECT_TRUE(o.palette);
+    EXPECT_EQ(o.outputPath, "c.png");
     ASSERT_TRUE(parse({"--flash-report", "r.txt", "--end", "30"}, &o, &error)) << error;
     EXPECT_EQ(o.output, CaptureOutput::FlashReport);
     EXPECT_EQ(o.outputPath, "r.txt");
@@ -104,6 +108,8 @@ TEST(CaptureOptions, RefusesWithAReason) {
         {{"--video", ""}, "--video needs a file name"},
         {{"--hide", "tunnel", "--trace", "t"}, "--hide takes 'scenes' or 'pictures'"},
         {{"--trace", "t", "--hide"}, "--hide needs a value"},
+        {{"--palette", "--still", "1", "--output", "o.png"}, "--palette goes with --contact-sheet"},
+        {{"--contact-sheet", "c.png", "--palette=yes"}, "unknown option '--palette=yes'"},
     };
     for (const auto& c : cases) {
         CaptureOptions o;

@@ -429,13 +429,25 @@ TEST_F(CaptureTool, RunsToTheEndOfTheSoundtrackUnlessToldOtherwise) {
     EXPECT_NEAR(lines, track, 1.0);  // one frame a second, to the last second of the track
 }
 
-TEST_F(CaptureTool, ContactSheetHasEverySegment) {
-    const RunResult r = run("--size 160x120 --fps 5 --end 226 --contact-sheet sheet.png");
+TEST_F(CaptureTool, ContactSheetHasEverySegmentAndItsPaletteFigures) {
+    const RunResult r = run("--size 160x120 --fps 5 --end 226 --contact-sheet sheet.png --palette");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("segments were reached"), std::string::npos) << r.err;
     const Picture sheet = readPng(dir.path() + "/sheet.png");
     EXPECT_EQ(sheet.width, 4 * 160 + 5 * 8);
     EXPECT_EQ(sheet.height, 3 * (120 + 13) + 4 * 8);  // eleven cells in three rows
+
+    // A row of figures for every segment's picture and one for them all, each with a hue.
+    std::istringstream table(r.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        double hue = -1.0;
+        if (fields >> name >> hue && hue >= 0.0 && hue < 360.0) rows.push_back(name);
+    }
+    const std::vector<std::string> expected = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "all"};
+    EXPECT_EQ(rows, expected) << r.out;
 }
 
 TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {

@@ -50,7 +50,7 @@ const char* captureUsage() {
     return "Usage: vesperine-capture [--data DIR] [--fps N] [--free-run] [--size WxH] [--start SEC]\n"
            "         [--end SEC] [--video FILE.mp4 | --frames DIR | --still SEC --output FILE.png |\n"
            "          --contact-sheet FILE.png | --flash-report FILE] [--trace FILE]\n"
-           "         [--hide scenes|pictures]\n"
+           "         [--hide scenes|pictures] [--palette]\n"
            "\n"
            "Renders \"Tarnquil : Vesperine\" offscreen, frame by frame, with the same start-up and\n"
            "frame loop as the demo. The show moves in steps of 1/60 s, as the demo plays it on\n"
@@ -94,6 +94,9 @@ const char* captureUsage() {
            "                        every frame number, random draw and cut is the full show's\n"
            "  --hide pictures       likewise for the pictures: background, overlays, flashes and\n"
            "                        the tunnel (may be given for both groups)\n"
+           "  --palette             with --contact-sheet: also print, per segment, the mean\n"
+           "                        hue of its picture weighted by saturation x value and the\n"
+           "                        share of that weight in each sixth of the hue circle\n"
            "  --help                this text\n"
            "\n"
            "A progress bar is shown on a terminal. Exit status: 0 done, 1 failed (missing data,\n"
@@ -127,6 +130,10 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 return false;
             }
             options->freeRun = true;
+            continue;
+        }
+        if (name == "--palette" && !hasInlineValue) {
+            options->palette = true;
             continue;
         }
         static const char* const withValue[] = {"--data",  "--fps",    "--size",   "--start",
@@ -219,6 +226,10 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
     if (options->output == CaptureOutput::None && options->tracePath.empty()) {
         *error = "nothing to do: give --video, --frames, --still, --contact-sheet, --flash-report "
                  "or --trace";
+        return false;
+    }
+    if (options->palette && options->output != CaptureOutput::ContactSheet) {
+        *error = "--palette goes with --contact-sheet FILE.png";
         return false;
     }
     if (options->hasEnd && options->end <= options->start) {

@@ -1,6 +1,7 @@
 // Contact sheet: picking a frame per segment, shrinking it, labelling and laying out the grid.
 #include "tools/capture/ContactSheet.h"
 
+#include "tools/capture/Palette.h"
 #include "tools/capture/PngFile.h"
 
 #include <algorithm>
@@ -126,6 +127,13 @@ void ContactSheet::shrink(const uint8_t* rgb, std::vector<uint8_t>* out) const {
                 (*out)[(static_cast<std::size_t>(ty) * thumbWidth_ + tx) * 3 + c] =
                     static_cast<uint8_t>((sum + area / 2) / area);
             }
+}
+
+std::string ContactSheet::paletteTable() const {
+    HueFigures figures[segmentCount + 1];
+    for (int s = 1; s <= segmentCount; ++s)
+        figures[s].addPixels(slots_[s].thumbnail.data(), slots_[s].thumbnail.size() / 3);
+    return formatPaletteTable(figures, segmentCount);
 }
 
 bool ContactSheet::write(const std::string& path, std::string* error) const {

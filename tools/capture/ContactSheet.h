@@ -30,6 +30,10 @@ public:
     // The thumbnail of `segment` (RGB, thumbnailWidth x thumbnailHeight), empty when none.
     const std::vector<uint8_t>& thumbnail(int segment) const;
 
+    // The hue figures of every segment's thumbnail and of all of them together, as a table
+    // (Palette.h); segments without a picture show dashes.
+    std::string paletteTable() const;
+
     // Lays out and writes the sheet as PNG. False with a reason when no segment was seen or
     // the file cannot be written.
     bool write(const std::string& path, std::string* error) const;

@@ -316,6 +316,8 @@ int main(int argc, char** argv) {
     if (options.output == CaptureOutput::Video && !video.finish(&error)) return fail(error);
     if (sheet) {
         if (!sheet->write(options.outputPath, &error)) return fail(error);
+        if (options.palette && std::fputs(sheet->paletteTable().c_str(), stdout) < 0)
+            return fail("can't write the palette figures to standard output");
         if (sheet->segmentsTaken() < ContactSheet::segmentCount)
             std::fprintf(stderr, "vesperine-capture: %d of %d segments were reached before the end\n",
                          sheet->segmentsTaken(), ContactSheet::segmentCount);
