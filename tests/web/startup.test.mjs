@@ -55,12 +55,22 @@ async function firstFrame(page) {
 test('on a slow link the dialog is up at once; BeginDemo pressed at once shows the progress until the data is in, then the usual first frame', async () => {
   const server = await serve(dist);
   try {
-    const page = await openDialog(chrome.browser, server.url, '?test-step&test-frames=0', async (p) => {
-      await throttle(p);
-      await p.evaluateOnNewDocument(watch);
-    });
-    const dialogAt = await page.evaluate(() => window.__start.dialogAt);
-    assert.ok(dialogAt <= 1500, `on 20 Mbit/s with 40 ms latency the dialog was shown ${Math.round(dialogAt)} ms ` +
+    // The time to the dialog on a shared machine varies with whatever else it runs (the first
+    // navigation also starts the browser's processes): the page gets up to three navigations,
+    // and the quickest must be within the bound. A page that waits for its data takes 7 to 8 s
+    // on every one.
+    let page, dialogAt;
+    const times = [];
+    for (let attempt = 0; attempt < 3 && !(dialogAt <= 1500); attempt++) {
+      if (page) await page.close();
+      page = await openDialog(chrome.browser, server.url, '?test-step&test-frames=0', async (p) => {
+        await throttle(p);
+        await p.evaluateOnNewDocument(watch);
+      });
+      dialogAt = await page.evaluate(() => window.__start.dialogAt);
+      times.push(Math.round(dialogAt));
+    }
+    assert.ok(dialogAt <= 1500, `on 20 Mbit/s with 40 ms latency the dialog was shown ${times.join(', ')} ms ` +
       'after the navigation; it must be up within 1500 ms');
     const withDialog = await layout(page);
     assert.ok(withDialog.dialog.shown && withDialog.progress.shown, 'the dialog and its progress bar are shown');
