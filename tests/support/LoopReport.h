@@ -3,6 +3,8 @@
 // run and given up, and the loop's mode ("paced" or "free run").
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 
@@ -26,4 +28,23 @@ inline LoopReport parseLoopReport(const std::string& output) {
         }
     }
     return LoopReport{};
+}
+
+// What a run of about five seconds must show: paced, no step ahead of the wall clock and none
+// missing but those of the last frame or two, at most one frame per step and 61 a second; free,
+// one step per frame and none given up.
+inline void expectPacing(const LoopReport& r, bool free) {
+    EXPECT_GT(r.seconds, 3.0);
+    if (free) {
+        EXPECT_EQ(r.mode, "free run");
+        EXPECT_EQ(r.frames, r.stepsRun);
+        EXPECT_EQ(r.stepsGivenUp, 0);
+        return;
+    }
+    EXPECT_EQ(r.mode, "paced");
+    const double stepsDue = 60 * r.seconds;
+    EXPECT_LE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue + 1);
+    EXPECT_GE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue - 15);
+    EXPECT_LE(r.frames, r.stepsRun);
+    EXPECT_LE(r.frames / r.seconds, 61.0);
 }

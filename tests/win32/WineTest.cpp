@@ -536,21 +536,7 @@ TEST_F(Win32Program, TheShowRunsSixtyStepsASecondAndTheFreeRunOneAFrame) {
         ASSERT_EQ(waitExit(), 0) << output();
         const LoopReport r = parseLoopReport(output());
         ASSERT_GE(r.frames, 1) << "no loop report in:\n" << output();
-        EXPECT_GT(r.seconds, 3.0);
-        if (free) {
-            EXPECT_EQ(r.mode, "free run");
-            EXPECT_EQ(r.frames, r.stepsRun);
-            EXPECT_EQ(r.stepsGivenUp, 0);
-        } else {
-            EXPECT_EQ(r.mode, "paced");
-            // The steps kept to the wall clock: none ran early, and none is missing but those of
-            // the last frame or two before the report (a quarter of a second on a loaded machine).
-            const double stepsDue = 60 * r.seconds;
-            EXPECT_LE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue + 1);
-            EXPECT_GE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue - 15);
-            EXPECT_LE(r.frames, r.stepsRun);
-            EXPECT_LE(r.frames / r.seconds, 61.0);
-        }
+        expectPacing(r, free);
     }
 }
 
