@@ -61,6 +61,9 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
     ASSERT_TRUE(parse({"--flash-report", "r.txt", "--end", "30"}, &o, &error)) << error;
     EXPECT_EQ(o.output, CaptureOutput::FlashReport);
     EXPECT_EQ(o.outputPath, "r.txt");
+    EXPECT_EQ(o.flashMapPath, "");
+    ASSERT_TRUE(parse({"--flash-report", "-", "--flash-map", "m.png"}, &o, &error)) << error;
+    EXPECT_EQ(o.flashMapPath, "m.png");
 
     EXPECT_FALSE(o.hideScenes);
     EXPECT_FALSE(o.hidePictures);
@@ -109,6 +112,8 @@ TEST(CaptureOptions, RefusesWithAReason) {
         {{"--hide", "tunnel", "--trace", "t"}, "--hide takes 'scenes' or 'pictures'"},
         {{"--trace", "t", "--hide"}, "--hide needs a value"},
         {{"--palette", "--still", "1", "--output", "o.png"}, "--palette goes with --contact-sheet"},
+        {{"--flash-map", "m.png", "--contact-sheet", "c.png"}, "--flash-map goes with --flash-report"},
+        {{"--flash-report", "r.txt", "--flash-map="}, "--flash-map needs a file name"},
         {{"--contact-sheet", "c.png", "--palette=yes"}, "unknown option '--palette=yes'"},
     };
     for (const auto& c : cases) {

@@ -488,16 +488,31 @@ TEST_F(CaptureTool, AShowThatFlashesFailsAfterWritingItsReport) {
     white.fill(Colour{1.0f, 1.0f, 1.0f});
     ASSERT_TRUE(writeJPEG(white, flashing + "data/vesperine2.jpg", 90));
 
+    // The heat map shows where: red for pixels with seven transitions or more in a second.
+    const auto failingShare = [&](const std::string& name) {
+        const Picture map = readPng(dir.path() + "/" + name);
+        EXPECT_EQ(map.width, 96);
+        EXPECT_EQ(map.height, 72);
+        std::size_t red = 0;
+        for (std::size_t i = 0; i + 2 < map.rgb.size(); i += 3)
+            red += map.rgb[i] == 230 && map.rgb[i + 1] == 0 && map.rgb[i + 2] == 0;
+        return map.rgb.empty() ? -1.0 : static_cast<double>(red) / (96 * 72);
+    };
     for (const char* rate : {"--fps 60", "--fps 30"}) {
-        const RunResult r = run("--data '" + flashing + "' --size 96x72 " + rate + " --end 3 --flash-report flashes.txt");
+        const RunResult r = run("--data '" + flashing + "' --size 96x72 " + rate +
+                                " --end 3 --flash-report flashes.txt --flash-map map.png");
         const std::string report = readWholeFile(dir.path() + "/flashes.txt");
         EXPECT_EQ(r.status, 1) << rate << "\n" << r.err;
         EXPECT_NE(report.find("\nFAIL: 3 of 3 seconds"), std::string::npos) << rate << "\n" << report;
         EXPECT_NE(r.err.find("FAIL: 3 of 3 seconds"), std::string::npos) << rate << "\n" << r.err;
+        EXPECT_GT(failingShare("map.png"), 0.9) << rate;
     }
     // The same show with its data as generated passes.
-    const RunResult r = run("--size 96x72 --end 3 --flash-report -");
+    const RunResult r = run("--size 96x72 --end 3 --flash-report - --flash-map passing.png");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const double share = failingShare("passing.png");
+    EXPECT_GE(share, 0.0);
+    EXPECT_LT(share, 0.25);
 }
 
 TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {

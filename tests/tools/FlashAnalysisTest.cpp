@@ -233,6 +233,35 @@ TEST(FlashAnalysis, ReportListsTheSecondsOverTheLimitAndTheVerdict) {
     EXPECT_NE(passing.verdict().find("worst 2.5 flashes"), std::string::npos) << passing.verdict();
 }
 
+// The heat map colours each pixel by its most transitions in a second: still pixels black, four
+// a second green, ten a second red, and a red that flickers ten times a second white.
+TEST(FlashAnalysis, HeatMapShowsEachPixelsMostTransitionsInASecond) {
+    const Rgb red{255, 0, 0};
+    const Draw draw = [&](int n, int fps, Frame& f) {
+        f.fill(black);
+        f.rect(0, 0, 10, 10, phase(n, fps, 4) ? white : black);
+        f.rect(20, 0, 10, 10, phase(n, fps, 10) ? white : black);
+        f.rect(40, 0, 10, 10, phase(n, fps, 10) ? red : black);
+    };
+    flash::FlashAnalyser analyser(width, height, 30);
+    Frame frame;
+    for (int n = 0; n < 60; ++n) {
+        draw(n, 30, frame);
+        analyser.addFrame(frame.data());
+    }
+    const std::vector<uint8_t> map = analyser.heatMap();
+    ASSERT_EQ(map.size(), static_cast<std::size_t>(width * height * 3));
+    const auto at = [&](int x, int y) {
+        const uint8_t* p = &map[(static_cast<std::size_t>(y) * width + x) * 3];
+        return std::vector<int>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(60, 40), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(at(5, 5), (std::vector<int>{40, 170, 40}));
+    EXPECT_EQ(at(25, 5), (std::vector<int>{230, 0, 0}));
+    EXPECT_EQ(at(45, 5), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(analyser.peakTransitions()[5 * width + 5], 4);
+}
+
 // Brute force on random sequences whose pixels each switch between two colours, so that every
 // change is one transition: the per-pixel rings of one second (across word boundaries) and the
 // search of each frame's worst window must give what counting every window does.

@@ -50,7 +50,7 @@ const char* captureUsage() {
     return "Usage: vesperine-capture [--data DIR] [--fps N] [--free-run] [--size WxH] [--start SEC]\n"
            "         [--end SEC] [--video FILE.mp4 | --frames DIR | --still SEC --output FILE.png |\n"
            "          --contact-sheet FILE.png | --flash-report FILE] [--trace FILE]\n"
-           "         [--hide scenes|pictures] [--palette]\n"
+           "         [--hide scenes|pictures] [--palette] [--flash-map FILE.png]\n"
            "\n"
            "Renders \"Tarnquil : Vesperine\" offscreen, frame by frame, with the same start-up and\n"
            "frame loop as the demo. The show moves in steps of 1/60 s, as the demo plays it on\n"
@@ -86,6 +86,11 @@ const char* captureUsage() {
            "                        report is written to FILE (\"-\": standard output); the\n"
            "                        verdict is printed; exit status 1 when some second\n"
            "                        exceeds the thresholds\n"
+           "  --flash-map FILE.png  with --flash-report: a heat map of where the flashing lies,\n"
+           "                        each pixel coloured by the most transitions it made in any\n"
+           "                        one second: black 0 or 1, blue 2, teal 3, green 4, yellow\n"
+           "                        5, orange 6, red 7 or more (a flash over a quarter of a\n"
+           "                        window fails); white where its red transitions reach 7\n"
            "  --trace FILE          one JSON object per step run and line: frame (the step),\n"
            "                        drawn (false for a step only run), t, state, frame\n"
            "                        counters, effect variables, random state (\"-\": standard\n"
@@ -139,7 +144,7 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         static const char* const withValue[] = {"--data",  "--fps",    "--size",   "--start",
                                                 "--end",   "--video",  "--frames", "--still",
                                                 "--output", "--contact-sheet", "--trace",
-                                                "--hide", "--flash-report"};
+                                                "--hide", "--flash-report", "--flash-map"};
         bool known = false;
         for (const char* n : withValue) known = known || name == n;
         if (!known) {
@@ -197,6 +202,9 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 *error = "--hide takes 'scenes' or 'pictures', not '" + value + "'";
                 return false;
             }
+        } else if (name == "--flash-map") {
+            if (value.empty()) { *error = "--flash-map needs a file name"; return false; }
+            options->flashMapPath = value;
         } else if (name == "--trace") {
             if (value.empty()) { *error = "--trace needs a file name"; return false; }
             options->tracePath = value;
@@ -230,6 +238,10 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
     }
     if (options->palette && options->output != CaptureOutput::ContactSheet) {
         *error = "--palette goes with --contact-sheet FILE.png";
+        return false;
+    }
+    if (!options->flashMapPath.empty() && options->output != CaptureOutput::FlashReport) {
+        *error = "--flash-map goes with --flash-report FILE";
         return false;
     }
     if (options->hasEnd && options->end <= options->start) {

@@ -31,6 +31,8 @@ struct CaptureOptions {
     std::string tracePath;       // empty: no trace; "-" writes it to standard output
     bool hideScenes = false;     // --hide scenes: the 3D scene passes run but leave no pixels
     bool hidePictures = false;   // --hide pictures: likewise the overlays and the tunnel
+    std::string flashMapPath;    // --flash-map: with --flash-report, where each pixel's most
+                                 // transitions in a second are drawn as a heat map
     bool palette = false;        // --palette: with --contact-sheet, also print the hue figures
                                  // of each segment's picture
 };

@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     // own data paths are relative to the data folder, which becomes the working directory.
     options.outputPath = absolute(options.outputPath);
     options.tracePath = absolute(options.tracePath);
+    options.flashMapPath = absolute(options.flashMapPath);
     // By default the demo's own data: beside the program in a build, or where it is installed.
     std::string dataDir = absolute(options.dataDir);
     if (dataDir.empty()) {
@@ -349,6 +350,12 @@ int main(int argc, char** argv) {
             const bool ok = file && std::fputs(text.c_str(), file.get()) >= 0 &&
                             std::fclose(file.release()) == 0;
             if (!ok) return fail("can't write " + options.outputPath + ": " + std::strerror(errno));
+        }
+        if (!options.flashMapPath.empty()) {
+            const std::vector<uint8_t> map = flashes->heatMap();
+            std::string error;
+            if (!writePng(options.flashMapPath, map.data(), options.width, options.height, 6, &error))
+                return fail(error);
         }
         std::fprintf(stderr, "vesperine-capture: flash report of %" PRId64 " frames (%dx%d at %d fps): %s\n",
                      written, options.width, options.height, options.fps, report.verdict().c_str());

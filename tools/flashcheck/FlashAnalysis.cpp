@@ -229,6 +229,8 @@ FlashAnalyser::FlashAnalyser(int width, int height, int fps)
     redBits_.assign(count * wordsPerPixel_, 0);
     generalCounts_.assign(count, 0);
     redCounts_.assign(count, 0);
+    generalPeaks_.assign(count, 0);
+    redPeaks_.assign(count, 0);
     generalHistogram_.assign(fps_ + 2, 0);
     redHistogram_.assign(fps_ + 2, 0);
     integral_.assign(static_cast<std::size_t>(width_ + 1) * (height_ + 1), 0);
@@ -263,6 +265,8 @@ void FlashAnalyser::addFrame(const uint8_t* rgb) {
         const int redCount = redCounts_[i] + pushBit(redBits_[w], mask, redTransition);
         generalCounts_[i] = static_cast<uint16_t>(general);
         redCounts_[i] = static_cast<uint16_t>(redCount);
+        generalPeaks_[i] = std::max(generalPeaks_[i], generalCounts_[i]);
+        redPeaks_[i] = std::max(redPeaks_[i], redCounts_[i]);
         ++generalHistogram_[general];
         ++redHistogram_[redCount];
     }
@@ -283,6 +287,19 @@ void FlashAnalyser::addFrame(const uint8_t* rgb) {
     figures.redTransitions = std::max(figures.redTransitions, lastRed_);
     ++frame_;
     report_.frames = frame_;
+}
+
+std::vector<uint8_t> FlashAnalyser::heatMap() const {
+    static const uint8_t colours[failingTransitions + 1][3] = {
+        {0, 0, 0}, {0, 0, 0}, {20, 40, 150}, {0, 140, 150}, {40, 170, 40}, {230, 210, 0}, {255, 130, 0}, {230, 0, 0},
+    };
+    std::vector<uint8_t> rgb(generalPeaks_.size() * 3);
+    for (std::size_t i = 0; i < generalPeaks_.size(); ++i) {
+        const uint8_t* c = colours[std::min<int>(generalPeaks_[i], failingTransitions)];
+        const bool red = redPeaks_[i] >= failingTransitions;
+        for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = red ? 255 : c[k];
+    }
+    return rgb;
 }
 
 int FlashAnalyser::windowMaximum(const std::vector<uint16_t>& counts,

@@ -80,6 +80,15 @@ public:
 
     const FlashReport& report() const { return report_; }
 
+    // Per pixel (row by row, as the frames), the most transitions it made in any one-second
+    // period so far, general and red: where the flashing lies.
+    const std::vector<uint16_t>& peakTransitions() const { return generalPeaks_; }
+    const std::vector<uint16_t>& peakRedTransitions() const { return redPeaks_; }
+    // The peaks as a picture (8-bit RGB, rows as the frames): black for 0 or 1 transitions, then
+    // blue, teal, green, yellow and orange for 2 to 6, red for 7 or more; white where the red
+    // transitions reach 7.
+    std::vector<uint8_t> heatMap() const;
+
 private:
     struct Pixel {
         Follower luminance;  // relative luminance, for general flashes
@@ -101,6 +110,7 @@ private:
     std::vector<Pixel> pixels_;
     std::vector<uint64_t> generalBits_, redBits_;  // per pixel: a ring of fps bits, one per frame
     std::vector<uint16_t> generalCounts_, redCounts_;
+    std::vector<uint16_t> generalPeaks_, redPeaks_;
     std::vector<uint32_t> generalHistogram_, redHistogram_;
     std::vector<uint32_t> integral_;
     int lastGeneral_ = 0, lastRed_ = 0;
