@@ -43,6 +43,18 @@ protected:
         return runInFolder(dir, tool, args, env);
     }
 
+    // A data folder `name`/ in the temp folder holding the generated show (as links) but its
+    // data/`missing`, which the caller may write anew.
+    std::string showDataWithout(const std::string& name, const std::string& missing) {
+        const std::string folder = dir.file(name + "/");
+        fs::create_directory_symlink(dataDir + "/gfx", folder + "gfx");
+        fs::create_directory(folder + "data");
+        for (const auto& entry : fs::directory_iterator(dataDir + "/data"))
+            if (entry.path().filename() != missing)
+                fs::create_symlink(entry.path(), folder + "data/" + entry.path().filename().string());
+        return folder;
+    }
+
     std::string probe(const std::string& args) {
         std::string text;
         FILE* pipe = popen(("ffprobe -v error " + args).c_str(), "r");
@@ -478,12 +490,7 @@ TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {
 // and the exit status is 1. The fixture is the show with its random flash picture made white,
 // so the full-screen flashes the timeline draws on most frames become bright ones.
 TEST_F(CaptureTool, AShowThatFlashesFailsAfterWritingItsReport) {
-    const std::string flashing = dir.file("flashing/");
-    fs::create_directory_symlink(dataDir + "/gfx", flashing + "gfx");
-    fs::create_directory(flashing + "data");
-    for (const auto& entry : fs::directory_iterator(dataDir + "/data"))
-        if (entry.path().filename() != "vesperine2.jpg")
-            fs::create_symlink(entry.path(), flashing + "data/" + entry.path().filename().string());
+    const std::string flashing = showDataWithout("flashing", "vesperine2.jpg");
     Image white(64, 64);
     white.fill(Colour{1.0f, 1.0f, 1.0f});
     ASSERT_TRUE(writeJPEG(white, flashing + "data/vesperine2.jpg", 90));
@@ -522,12 +529,7 @@ TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {
     dir.write("fake/ffmpeg", "#!/bin/sh\nexit 3\n");
     fs::permissions(dir.path() + "/fake/ffmpeg", fs::perms::owner_all);
     // The whole show but its soundtrack.
-    const std::string noTrack = dir.file("notrack/");
-    fs::create_directory_symlink(dataDir + "/gfx", noTrack + "gfx");
-    fs::create_directory(noTrack + "data");
-    for (const auto& entry : fs::directory_iterator(dataDir + "/data"))
-        if (entry.path().filename() != "track.mp3")
-            fs::create_symlink(entry.path(), noTrack + "data/" + entry.path().filename().string());
+    const std::string noTrack = showDataWithout("notrack", "track.mp3");
 
     const struct {
         const char* what;
