@@ -13,16 +13,36 @@ namespace {
 
 const float kPi = 3.14159265358979f;
 
-// Where the light goes. Perceived brightness is mostly green (relative luminance is 0.2126 R +
-// 0.7152 G + 0.0722 B), and flashing is measured on it. The pictures that lie under the whole
-// show (the eye, three times over in the wobbling layers), the ones the scenes wear (cells,
-// paving, eye) and the band carry their light in blue and red instead: they still light the
-// screen, while a shape or rib that comes and goes changes a point's luminance far less, over
-// a darker base. Each painter multiplies its finished picture by its balance.
-const Colour kEyeLight = {1.15f, 0.42f, 1.6f};
-const Colour kPavingLight = {1.05f, 0.5f, 1.45f};
-const Colour kCellsLight = {0.9f, 0.45f, 1.45f};
-const Colour kBandLight = {1.0f, 0.5f, 1.3f};
+// Where the light goes, and in what colour. The show has its palettes by part of the story: the
+// dusk of segments 1 and 2 and the embers of the end (9 to 11) are rose, the night between is
+// blue-violet over a deep sea green.
+// - Perceived brightness is mostly green (relative luminance is 0.2126 R + 0.7152 G + 0.0722 B
+//   of linear values), and flashing is measured on it. The pictures that lie under the whole
+//   show (the eye, three times over in the wobbling layers) and the ones the scenes wear
+//   (cells, paving, eye) carry their light in blue and red instead: they still light the
+//   screen, while a shape or rib that comes and goes changes a point's luminance far less.
+// - Layers are added in sRGB, so a bright still ground makes whatever flickers over it change
+//   the luminance more, in the channels the ground lights. The warm light therefore lies on
+//   what stands still where it is warm: the ember band's floor, the band's glow (its rows never
+//   move) and the tints of the two masks, which take blue and green out of the frame under
+//   them and so lower the ground.
+// - Warm colours keep enough blue or green that no point turns saturated red (red above 80% of
+//   R + G + B, linear), whose flicker counts as a red flash at any brightness.
+// Each painter multiplies its finished picture by its balance.
+const Colour kEyeLight = {0.95f, 0.42f, 1.6f};
+const Colour kPavingLight = {0.9f, 0.5f, 1.45f};
+const Colour kCellsLight = {0.95f, 0.9f, 1.1f};
+const Colour kBandLight = {1.0f, 0.55f, 0.3f};
+// Deep sea green in the eye's broad light: green is the brightest of the three, so it comes
+// this dim, below the violet it lies beside.
+const Colour kSeaLight = {0.0f, 0.15f, 0.17f};
+// The dusk: a rose glow down the middle of the band, still however the band scrolls.
+const Colour kBandGlow = {0.3f, 0.06f, 0.12f};
+// The rose floor of the ember band, still wherever it is drawn whole (segments 1, 2 and 8 to 11).
+const Colour kEmberFloor = {0.18f, 0.06f, 0.065f};
+// The masks' tints: the title's mask turns the dusk gold, the emblem's the end to embers.
+const Colour kDuskTint = {1.0f, 0.93f, 0.76f};
+const Colour kEmberTint = {0.95f, 0.5f, 0.38f};
 
 // Glowing copy: the picture plus a blurred, brightened version of itself.
 void addGlow(Image& image, int radius, float strength) {
@@ -227,7 +247,7 @@ Image paintBackdrop() {
     return image;
 }
 
-// Cells of a living surface: soft membranes round dim plasma. The body of amorp wears it on
+// Cells of a living surface: soft membranes round dim rose plasma, its green left out. The body of amorp wears it on
 // its own texture coordinates, and the whole scene projected, so it must read at a glance at
 // half strength over the backdrop. The body turns and swells, and is often drawn twice at
 // different frames, so the cells pass over every point of the screen: few, large cells and
@@ -244,8 +264,8 @@ Image paintCells() {
             float wall = 1 - smoothstep(0.0f, 0.35f, n2 - n1);
             float inside = smoothstep(0.7f, 0.0f, n1);
             float grain = tileFbm(u, v, 4, 2, 1112);
-            Colour membrane = Colour{0.14f, 0.2f, 0.08f} * wall;
-            Colour plasma = mix(Colour{0.46f, 0.21f, 0.4f}, Colour{0.6f, 0.33f, 0.45f}, inside) * (0.7f + 0.2f * grain);
+            Colour membrane = Colour{0.16f, 0.06f, 0.1f} * wall;
+            Colour plasma = mix(Colour{0.56f, 0.05f, 0.32f}, Colour{0.68f, 0.08f, 0.38f}, inside) * (0.7f + 0.2f * grain);
             image.set(x, y, membrane + plasma * (1 - 0.5f * wall));
         }
     image.blur(2);
@@ -286,16 +306,15 @@ Image paintPaving() {
 // the layers wobble, glittered on and off). No single motif.
 Image paintEye() {
     const int size = 512;
-    Image haze(size, size), detail(size, size);
+    Image haze(size, size), detail(size, size), sea(size, size);
     paintNebula(haze, 113, {0.025f, 0.03f, 0.08f}, {0.08f, 0.05f, 0.14f}, 1.0f);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float u = float(x) / float(size) * 4, v = float(y) / float(size) * 4;
-            // Broad soft light, teal in places, rose in others.
+            // Broad soft light, sea green in places, rose in others.
             float l1 = tileFbm(u * 0.5f, v * 0.5f, 2, 3, 1133), l2 = tileFbm(u * 0.5f + 7, v * 0.5f, 2, 3, 1134);
-            Colour light = Colour{0.05f, 0.2f, 0.22f} * smoothstep(0.4f, 0.75f, l1) +
-                           Colour{0.22f, 0.08f, 0.16f} * smoothstep(0.45f, 0.8f, l2);
-            haze.add(x, y, light);
+            haze.add(x, y, Colour{0.22f, 0.08f, 0.16f} * smoothstep(0.45f, 0.8f, l2));
+            sea.set(x, y, kSeaLight * smoothstep(0.4f, 0.75f, l1));
             // Threads: thin contours of a warped noise, shown only where a second noise lets
             // them through, so they stay sparse.
             float warp = tileFbm(u + 3, v + 1, 4, 3, 1135);
@@ -325,6 +344,8 @@ Image paintEye() {
     // overlays moving above them change the frame's luminance. So it stays a dim haze.
     haze.multiply(0.7f);
     haze.multiply(kEyeLight);
+    sea.blur(5);
+    haze.addImage(sea, 1.0f);
     return haze;
 }
 
@@ -332,11 +353,12 @@ Image paintEye() {
 // halo, white sparks at the ends of its traces. The late segments add it with a random stretch of up to a tenth of the screen
 // on every frame, and segments 6 and 8 scroll it to a random place: a broad bright body would
 // jump on and off large parts of the screen many times a second, and even a thin line sweeps
-// a band as wide as the jitter. So everything in it is dim and smooth but the sparks.
+// a band as wide as the jitter. So everything in it is dim and smooth but the sparks, and blue:
+// over the embers of the late segments a warm or green line would flicker far brighter.
 Image paintQ() {
     Image shape = emblemShape(512);
     Image image(512, 512);
-    paintNebula(image, 114, {0.02f, 0.06f, 0.1f}, {0.05f, 0.2f, 0.2f}, 0.1f);
+    paintNebula(image, 114, {0.03f, 0.03f, 0.1f}, {0.1f, 0.08f, 0.25f}, 0.1f);
     Image soft = shape, glow = shape;
     soft.blur(1);
     glow.blur(12);
@@ -344,17 +366,18 @@ Image paintQ() {
         for (int x = 0; x < 512; ++x) {
             float s = shape.get(x, y).r, g = glow.get(x, y).r;
             float contour = 1 - smoothstep(0.0f, 0.35f, std::fabs(soft.get(x, y).r - 0.5f));
-            Colour fill = Colour{0.02f, 0.08f, 0.1f} * s;
-            Colour line = Colour{0.17f, 0.35f, 0.35f} * contour;
-            image.add(x, y, fill + line + Colour{0.01f, 0.05f, 0.06f} * g);
+            Colour fill = Colour{0.03f, 0.03f, 0.1f} * s;
+            Colour line = Colour{0.15f, 0.12f, 0.4f} * contour;
+            image.add(x, y, fill + line + Colour{0.02f, 0.02f, 0.07f} * g);
         }
     // The round ends of the traces are the only white in it: a few pixels each.
     for (const Trace& t : emblemTraces(512)) addBlob(image, t.x(t.r1, 512), t.y(t.r1, 512), 1.5f, {1.1f, 1.2f, 1.2f});
     return image;
 }
 
-// White with the emblem a shade darker, so the multiply pass leaves a faint print of it; only
-// the small round ends of its traces are black. The late segments scroll it to a random place
+// The embers' tint with the emblem a shade darker, so the multiply pass warms the ground of the
+// late segments and leaves a faint print of the emblem; only the small round ends of its
+// traces are black. The late segments scroll it to a random place
 // on every frame, so nothing large in it may be dark.
 Image paintQMask() {
     Image shape = emblemShape(512);
@@ -365,7 +388,7 @@ Image paintQMask() {
     for (int y = 0; y < 512; ++y)
         for (int x = 0; x < 512; ++x) {
             float k = (1 - 0.04f * clamp01(shape.get(x, y).r * 1.6f)) * (1 - clamp01(ends.get(x, y).r * 1.5f));
-            image.set(x, y, {k, k, k});
+            image.set(x, y, kEmberTint * k);
         }
     return image;
 }
@@ -422,7 +445,7 @@ Image paintBand() {
         for (int x = 0; x < 512; ++x) streak = streak + text.get(x, y);
         streak = streak * (0.5f / 512);
         float scan = 0.6f + 0.4f * std::sin(float(y) * 0.8f);
-        Colour row = Colour{0.03f, 0.05f, 0.12f} * (0.5f * scan) + streak;
+        Colour row = Colour{0.03f, 0.05f, 0.12f} * (0.5f * scan) + streak + kBandGlow * std::sin(kPi * float(y) / 256);
         for (int x = 0; x < 512; ++x) image.set(x, y, row);
     }
     image.multiply(kBandLight);
@@ -436,8 +459,8 @@ Image paintBand() {
     return image;
 }
 
-// White, with the band's title cut out in black (a little bolder than the letters), so the
-// multiply pass stamps the title into the frame as dark type.
+// The dusk's gold tint, with the band's title cut out in black (a little bolder than the
+// letters), so the multiply pass warms the frame and stamps the title into it as dark type.
 Image paintBandMask() {
     Image cover = bandText(1);
     cover.blur(1, 2);
@@ -447,13 +470,13 @@ Image paintBandMask() {
             Colour c = cover.get(x, y);
             float ink = smoothstep(0.08f, 0.35f, std::fmax(c.r, std::fmax(c.g, c.b)));
             float k = 1 - ink;
-            image.set(x, y, {k, k, k});
+            image.set(x, y, kDuskTint * k);
         }
     return image;
 }
 
-// The strong graphic of the late segments: a broad band of embers across the picture, dim
-// orange with a warmer core, and three small sparks. Much of the show draws it scrolled sideways to a
+// The strong graphic of the late segments: a rose floor over the whole picture, a broad band of
+// embers across it with a warmer core, and three small sparks. Much of the show draws it scrolled sideways to a
 // random place on every frame (the masked pass of the late segments, the band of segment 3),
 // so each row keeps one level along its length apart from the sparks: only a row's light,
 // never its position along the row, can show where it lands. The late segments add it up to
@@ -464,12 +487,12 @@ Image paintBandMask() {
 Image paintSigil() {
     const int size = 256;
     Image image(size, size);
-    const Colour hot{1.0f, 0.45f, 0.12f};
+    const Colour hot{1.0f, 0.5f, 0.3f};
     const struct {
         float centre, width, level;
     } bands[] = {{128, 34, 0.14f}, {128, 9, 0.05f}};
     for (int y = 0; y < size; ++y) {
-        Colour row;
+        Colour row = kEmberFloor;
         for (const auto& band : bands) {
             float d = (float(y) - band.centre) / band.width;
             float k = std::exp(-d * d);

@@ -175,15 +175,16 @@ SceneFiles buildAmorp() {
         }));
     }
 
-    // The camera sways around the body at a distance where it fills a good part of the
-    // picture, and looks past it to either side in turn: the body drifts across the screen,
+    // The camera sways around the body close enough that it fills a good part of the picture
+    // (its light spread wide and dim, so that its edges and its jumps change little), and
+    // looks past it to either side in turn: the body drifts across the screen,
     // away from the middle where the tunnel's far end and the ribbons' column lie.
     auto swayAngle = [](int f) { return -1.2f + 0.7f * std::sin(cycle(f)) + 0.2f * std::sin(cycle(f, 3)); };
     s.anim.cameras.push_back(camera(
         kAmorpBody,
         [swayAngle](int f) {
             float a = swayAngle(f);
-            return Vec{480 * std::cos(a), 480 * std::sin(a), 140 + 100 * std::sin(cycle(f, 2))};
+            return Vec{370 * std::cos(a), 370 * std::sin(a), 110 + 80 * std::sin(cycle(f, 2))};
         },
         [swayAngle](int f) {
             float a = swayAngle(f), side = 110 * std::sin(cycle(f) + 0.8f);

@@ -8,6 +8,7 @@
 #include "demo/ShowState.h"
 #include "content/common/Image.h"
 #include "tests/support/TempDir.h"
+#include "tools/capture/Palette.h"
 #include "demo/Trace.h"
 
 #include <gtest/gtest.h>
@@ -452,14 +453,25 @@ TEST_F(CaptureTool, ContactSheetHasEverySegmentAndItsPaletteFigures) {
     // A row of figures for every segment's picture and one for them all, each with a hue.
     std::istringstream table(r.out);
     std::vector<std::string> rows;
+    int farFromViolet = 0;
+    double allOutsideBlueAndMagenta = -1.0;
     for (std::string line; std::getline(table, line);) {
         std::istringstream fields(line);
-        std::string name;
+        std::string name, percent;
         double hue = -1.0;
-        if (fields >> name >> hue && hue >= 0.0 && hue < 360.0) rows.push_back(name);
+        if (!(fields >> name >> hue) || hue < 0.0 || hue >= 360.0) continue;
+        rows.push_back(name);
+        while (fields >> percent) {}  // the last column: the share outside blue and magenta
+        if (name == "all") allOutsideBlueAndMagenta = std::strtod(percent.c_str(), nullptr);
+        else if (hueDistance(hue, 263.0) >= 60.0) ++farFromViolet;
     }
     const std::vector<std::string> expected = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "all"};
     EXPECT_EQ(rows, expected) << r.out;
+
+    // The show keeps more than one palette: three segments or more in a colour far from the
+    // violet of the night, and a fifth of the colour outside blue and magenta.
+    EXPECT_GE(farFromViolet, 3) << r.out;
+    EXPECT_GE(allOutsideBlueAndMagenta, 20.0) << r.out;
 }
 
 TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {

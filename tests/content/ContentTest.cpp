@@ -238,6 +238,7 @@ TEST_F(ShowData, MaterialTexturesLoadIntoFewerThan101SlotsWithinThePool) {
 struct PictureStats {
     int width = 0, height = 0;
     double mean = 0, darkest = 1, brightest = 0;
+    double brightestChannel = 0;  // the highest of any pixel's three channels
 };
 
 PictureStats measure(const std::string& name) {
@@ -251,13 +252,16 @@ PictureStats measure(const std::string& name) {
         sum += level;
         s.darkest = std::min(s.darkest, level);
         s.brightest = std::max(s.brightest, level);
+        const int channel = std::max({pixels[i * 3], pixels[i * 3 + 1], pixels[i * 3 + 2]});
+        s.brightestChannel = std::max(s.brightestChannel, channel / 255.0);
     }
     s.mean = sum / (double(s.width) * s.height);
     return s;
 }
 
 // Each picture is made for its role. Layers that are added every frame stay dark so the sum
-// glows instead of burning out; masks are white (keep the frame) with black shapes.
+// glows instead of burning out; masks keep the frame (white, or a colour that keeps one of its
+// channels whole and tints the rest) with black shapes.
 TEST(Pictures, EveryPictureHasAPowerOfTwoSizeAndSuitsItsRole) {
     enum Role { kDark, kSurface, kMask, kFlash, kGraphic };
     const struct {
@@ -280,7 +284,7 @@ TEST(Pictures, EveryPictureHasAPowerOfTwoSizeAndSuitsItsRole) {
         case kMask:
             EXPECT_GT(s.mean, 0.6);
             EXPECT_LT(s.darkest, 0.05);
-            EXPECT_GT(s.brightest, 0.95);
+            EXPECT_GT(s.brightestChannel, 0.95);
             break;
         case kFlash: EXPECT_GT(s.mean, 0.8); break;
         case kGraphic:
