@@ -1,7 +1,8 @@
-// The idle pass of the frame loop: timeline, Escape check, flicker, wrap, present; frames
-// that are run without being rasterised.
+// The idle pass of the frame loop: timeline, Escape check, flicker, wrap, present; steps that
+// are only run, without a GL call.
 #include "app/Loop.h"
 
+#include "app/ShowClock.h"
 #include "base/Globals.h"
 #include "demo/ShowState.h"
 #include "demo/Timeline.h"
@@ -9,29 +10,12 @@
 
 #include <GL/gl.h>
 
-bool idlePass(void (*present)()) {
-    if (windowActive && drawTimelineFrame() == 0) return false;
-    if (keyDown[27]) return false;
-
-    // States 3 and 4 draw no flicker value at all, so the random sequence does not advance.
-    bool flicker = false;
-    if (showState.timelineState != 3 && showState.timelineState != 4) flicker = vesperine::rand() % 200 > 190;
-
-    // The wrap always uses sceneAmorp's range, whichever scene counter A drives.
-    if (showState.frameCounterA <= sceneAmorp.firstFrame) showState.frameCounterA = sceneAmorp.lastFrame;
-
-    glFlush();
-    present();
-
-    if (flicker) showState.frameCounterA = 0;
-    return true;
-}
-
 namespace {
 
 bool framesInFull = true;  // drawFramesInFull's choice, for the steps that are drawn
+bool glBehind = false;     // steps were only run since the last drawn one
 
-// Set on every step, never remembered: each GL context starts without a scissor.
+// Set on every drawn step, never remembered: each GL context starts without a scissor.
 void rasterise(bool inFull) {
     if (inFull) {
         glDisable(GL_SCISSOR_TEST);
@@ -41,14 +25,50 @@ void rasterise(bool inFull) {
     }
 }
 
-void presentNothing() {}
+// The idle pass, drawn (timeline drawn, flush, present) or only run (no GL call). `asPlayed`
+// takes the window as active and Escape as up.
+bool pass(bool drawn, void (*present)(), bool asPlayed) {
+    if ((windowActive || asPlayed) && (drawn ? drawTimelineFrame() : runTimelineFrame()) == 0) return false;
+    if (keyDown[27] && !asPlayed) return false;
+
+    // States 3 and 4 draw no flicker value at all, so the random sequence does not advance.
+    bool flicker = false;
+    if (showState.timelineState != 3 && showState.timelineState != 4) flicker = vesperine::rand() % 200 > 190;
+
+    // The wrap always uses sceneAmorp's range, whichever scene counter A drives.
+    if (showState.frameCounterA <= sceneAmorp.firstFrame) showState.frameCounterA = sceneAmorp.lastFrame;
+
+    if (drawn) {
+        glFlush();
+        present();
+    }
+
+    if (flicker) showState.frameCounterA = 0;
+    return true;
+}
 
 }  // namespace
 
+bool idlePass(void (*present)()) { return pass(true, present, false); }
+
 bool runStep(float demoTime, bool drawn, void (*present)()) {
-    rasterise(drawn && framesInFull);
     showState.demoTime = demoTime;
-    return idlePass(drawn ? present : presentNothing);
+    if (!drawn) {
+        glBehind = true;
+        return pass(false, nullptr, false);
+    }
+    if (glBehind) {
+        catchUpGLState();
+        glBehind = false;
+    }
+    rasterise(framesInFull);
+    return idlePass(present);
+}
+
+void runShowStep(int64_t step) {
+    showState.demoTime = stepTime(step);
+    glBehind = true;
+    pass(false, nullptr, true);
 }
 
 void drawFramesInFull(bool inFull) { framesInFull = inFull; }

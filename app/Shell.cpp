@@ -12,6 +12,7 @@
 #include "base/Globals.h"
 #include "app/Loop.h"
 #include "app/ShowClock.h"
+#include "app/ShowPlayer.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"
 #include "music/Music.h"
@@ -22,6 +23,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 using namespace platform;
 
@@ -77,8 +79,10 @@ void reportFrameRate() {
 }
 
 // Takes one pending message: handles it and returns true, or returns false when the queue is
-// empty. `quit` is set, with the quit message's code in `exitCode`, when it is WM_QUIT.
-bool handleMessage(bool* quit, int* exitCode) {
+// empty. `quit` is set, with the quit message's code in `exitCode`, when it is WM_QUIT. With a
+// `player` (controls on), a key down also goes to it after the window procedure, and a
+// command of the page's bar goes to it alone.
+bool handleMessage(bool* quit, int* exitCode, ShowPlayer* player = nullptr) {
     Message message;
     if (!peekMessage(&message)) return false;
     if (message.message == WM_QUIT) {
@@ -86,8 +90,21 @@ bool handleMessage(bool* quit, int* exitCode) {
         *exitCode = static_cast<int>(message.wParam);
         return true;
     }
+    if (message.message == WM_PLAYER) {
+        std::string said;
+        if (player && !player->command(static_cast<PlayerCommand>(message.wParam), message.lParam,
+                                       performanceCounter() - clockStart, &said))
+            std::fprintf(stderr, "vesperine: %s\n", said.c_str());
+        return true;
+    }
     translateMessage(message);
     dispatchMessage(message);
+    if (player && message.message == WM_KEYDOWN) {
+        std::string said;
+        if (player->key(message.wParam, keyDown[VK_SHIFT], performanceCounter() - clockStart, &said) &&
+            !said.empty())
+            std::fprintf(stderr, "vesperine: %s\n", said.c_str());
+    }
     return true;
 }
 
@@ -117,23 +134,32 @@ int runFreeLoop() {
 
 // The paced loop: messages first, then every step whose time has come, the last of them drawn
 // and presented, the others only run; while none is due it waits for the next.
+void tellPlayerStatus(const ShowPlayer& player) {
+    playerStatus(player.position() > 0 ? player.position() - 1 : 0, player.paused(), player.looping());
+}
+
+// With player controls, the viewer may pause, seek and loop it (app/ShowPlayer.h).
 int runPacedLoop() {
-    ShowClock clock(clockFrequency);
+    ShowPlayer player(clockFrequency);
+    ShowPlayer* const controls = playerControls ? &player : nullptr;
     bool quit = false;
     int exitCode = 0;
     for (;;) {
-        if (handleMessage(&quit, &exitCode)) {
+        if (handleMessage(&quit, &exitCode, controls)) {
             if (quit) return exitCode;
+            if (controls) tellPlayerStatus(player);
             continue;
         }
-        const StepRun steps = clock.take(performanceCounter() - clockStart);
+        const int64_t elapsed = performanceCounter() - clockStart;
+        const StepRun steps = player.take(elapsed);
         loopCounts.stepsGivenUp += steps.givenUp;
         if (steps.empty()) {
-            waitUntil(clockStart + clock.nextStepDueAt());
+            waitUntil(clockStart + player.wakeAt(elapsed));
             continue;
         }
         for (int64_t step = steps.first; step <= steps.last; ++step)
             if (!runObservedStep(step, stepTime(step), step == steps.last)) return 0;
+        if (controls) tellPlayerStatus(player);
     }
 }
 
@@ -276,6 +302,7 @@ void resizeGLScene(int width, int height) {
     gluPerspective(45.0, static_cast<double>(launchSettings.width) / launchSettings.height, 1.0, 3500.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    showState.perspectiveAngle = 45.0f;
 }
 
 // [SECTION] Window procedure
@@ -317,6 +344,7 @@ void setStartupView() {
     gluPerspective(45.0, static_cast<double>(launchSettings.width) / launchSettings.height, 1.0, 3500.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    showState.perspectiveAngle = 45.0f;
 
     // Front faces are the clockwise ones.
     glCullFace(GL_BACK);

@@ -16,10 +16,11 @@ int64_t stepDueAt(int64_t step, int64_t frequency) {
     return seconds * frequency + (rest * frequency + showStepsPerSecond - 1) / showStepsPerSecond;
 }
 
-StepRun ShowClock::take(int64_t elapsed) {
+StepRun ShowClock::take(int64_t elapsed, int64_t lastAllowed) {
     StepRun run;
     run.first = next_;
-    run.last = frequency_ > 0 ? lastStepDue(elapsed, frequency_) : next_;
+    run.last = frequency_ > 0 ? lastStepDue(elapsed - origin_, frequency_) : next_;
+    if (run.last > lastAllowed) run.last = lastAllowed;
     if (run.last - run.first + 1 > maxStepsPerPass) {
         run.givenUp = run.last - maxStepsPerPass + 1 - run.first;
         run.first += run.givenUp;
@@ -27,4 +28,9 @@ StepRun ShowClock::take(int64_t elapsed) {
     }
     if (!run.empty()) next_ = run.last + 1;
     return run;
+}
+
+void ShowClock::restartAt(int64_t step, int64_t elapsed) {
+    next_ = step;
+    origin_ = elapsed - ::stepDueAt(step, frequency_);
 }

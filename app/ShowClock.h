@@ -38,17 +38,25 @@ public:
 
     explicit ShowClock(int64_t frequency) : frequency_(frequency) {}
 
-    // The steps due by `elapsed` ticks after the start that have not run yet, now counted as run.
-    // A clock without a frequency gives one step per pass, so the show still moves.
-    StepRun take(int64_t elapsed);
+    // The steps due by `elapsed` ticks after the start that have not run yet, now counted as run;
+    // none after `lastAllowed`, which wait for a later pass. A clock without a frequency gives
+    // one step per pass, so the show still moves.
+    StepRun take(int64_t elapsed, int64_t lastAllowed = INT64_MAX);
+
+    // From now on `step` is the next step, due `elapsed` ticks after the start, and the steps
+    // after it follow 60 a second from there: a seek, a resume after a pause, a loop's wrap.
+    void restartAt(int64_t step, int64_t elapsed);
 
     int64_t nextStep() const { return next_; }
     // The tick count, counted from the start, at which the next step is due.
-    int64_t nextStepDueAt() const { return stepDueAt(next_, frequency_); }
+    int64_t nextStepDueAt() const { return stepDueAt(next_); }
+    // The tick count, counted from the start, at which `step` is due on the clock as it runs.
+    int64_t stepDueAt(int64_t step) const { return origin_ + ::stepDueAt(step, frequency_); }
     int64_t stepsGivenUp() const { return givenUp_; }
 
 private:
     int64_t frequency_;
+    int64_t origin_ = 0;  // ticks after the start at which step 0 is (or would have been) due
     int64_t next_ = 0;
     int64_t givenUp_ = 0;
 };

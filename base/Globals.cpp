@@ -17,6 +17,7 @@ bool windowActive = true;
 int64_t clockFrequency = 0;
 int64_t clockStart = 0;
 bool freeRun = false;
+bool playerControls = false;
 
 void resetShellGlobals() {
     launchSettings = LaunchSettings();
@@ -25,4 +26,5 @@ void resetShellGlobals() {
     clockFrequency = 0;
     clockStart = 0;
     freeRun = false;
+    playerControls = false;
 }

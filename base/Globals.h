@@ -36,6 +36,9 @@ extern int64_t clockStart;      // counter value taken when the demo start-up ha
 // true (--free-run): one step per pass at the clock's own time, as fast as the machine draws,
 // so the show's motion follows the display's rate.
 extern bool freeRun;
+// true (--controls natively, the default on the web page): the viewer may pause, seek and loop
+// the paced show with keys (and the page's bar); false: every key but Escape does nothing.
+extern bool playerControls;
 
 // Puts every value above back to its start value (tests and tools that run the show twice).
 void resetShellGlobals();

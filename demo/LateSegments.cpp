@@ -40,8 +40,8 @@ float pulseScrollOffset() { return pulseOffset(randomFraction(), 0.5f); }
 // Steps 1 to 3 of segments 9, 10 and 11: the animated perspective and the wide naot2 layers.
 void animatedPerspectiveAndBackdrop() {
     setPerspective(showState.fieldOfView);
-    timelineDrawers.pictureQuad(textureNaot2, 1.0f, wideQuad, false);
-    timelineDrawers.maskedPicture(textureNaot2, textureQMask, 0.9f, wideQuad, pulseScrollOffset(), "x");
+    drawers().pictureQuad(textureNaot2, 1.0f, wideQuad, false);
+    drawers().maskedPicture(textureNaot2, textureQMask, 0.9f, wideQuad, pulseScrollOffset(), "x");
 }
 
 const float fixedInsetAlpha = 0.495f;  // 0.5 - 0.05 x 0.1, the inset with w = 0.1
@@ -91,7 +91,7 @@ void drawTunnel() {
 }
 
 void drawSegment8(float t) {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     setPerspective(45.0f);
     d.scene(sceneFlow, showState.frameCounterA, 0, textureEye, 0.8f);
     d.scene(sceneAtunne, showState.frameCounterB, 0, texturePave, 0.5f);
@@ -107,7 +107,7 @@ void drawSegment8(float t) {
 }
 
 void drawSegment9() {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     animatedPerspectiveAndBackdrop();
     d.pictureQuad(textureQ, fixedInsetAlpha, insetQuad(0.1f), true);
     // The scenes and the tunnel are seen at 45 degrees; only the overlays above had the sweep.
@@ -123,7 +123,7 @@ void drawSegment9() {
 }
 
 void drawSegment10() {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     animatedPerspectiveAndBackdrop();
     d.pictureQuad(textureQ, fixedInsetAlpha, insetQuad(0.1f), true);
     // Here the scenes zoom with the sweeping field of view; the counters stand still.
@@ -136,7 +136,7 @@ void drawSegment10() {
 }
 
 void drawSegment11() {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     animatedPerspectiveAndBackdrop();
     const float v = randomFraction();
     if (v > 0.3f) {

@@ -78,6 +78,18 @@ void drawQuad(const Quad& quad, float grey, float alpha) {
     glEnd();
 }
 
+// The jitter's stretch: three draws of the shared random sequence, in this order.
+struct Stretch {
+    float u1, u2, u3;
+};
+Stretch drawStretch() {
+    Stretch stretch;
+    stretch.u1 = randomFraction();
+    stretch.u2 = randomFraction();
+    stretch.u3 = randomFraction();
+    return stretch;
+}
+
 void drawScrolledPicture(uint32_t texture, float grey, float alpha, const Quad& quad,
                          float scrollOffset, ScrollAxis axis) {
     beginScreenSpace();
@@ -97,14 +109,16 @@ void drawPictureQuad(uint32_t texture, float alpha, const Quad& quad, bool jitte
     bindPicture(texture);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     if (jitter) {
-        // Drawn in this order; the stretch is taken from the bottom-left corner of the screen.
-        const float u1 = randomFraction();
-        const float u2 = randomFraction();
-        const float u3 = randomFraction();
-        glScalef(1.0f + 0.05f * u3, 1.0f + 0.1f * u2, 1.0f + 0.1f * u1);
+        // The stretch is taken from the bottom-left corner of the screen.
+        const Stretch s = drawStretch();
+        glScalef(1.0f + 0.05f * s.u3, 1.0f + 0.1f * s.u2, 1.0f + 0.1f * s.u1);
     }
     drawQuad(quad, greyPicture, alpha);
     endScreenSpace();
+}
+
+void skipPictureQuad(uint32_t, float, const Quad&, bool jitter) {
+    if (jitter) drawStretch();
 }
 
 void drawMaskedPicture(uint32_t picture, uint32_t mask, float alpha, const Quad& quad,

@@ -24,6 +24,9 @@ using ScrollAxis = const char*;
 // `jitter`, three values of the shared random sequence stretch the quad from the bottom-left
 // of the screen by up to 5 % in width and 10 % in height; without it none is drawn.
 void drawPictureQuad(uint32_t texture, float alpha, const Quad& quad, bool jitter);
+// What drawPictureQuad leaves behind besides its picture, with no GL call: with `jitter`, the
+// same three draws of the shared random sequence. A step that is only run calls it instead.
+void skipPictureQuad(uint32_t texture, float alpha, const Quad& quad, bool jitter);
 // Multiplies the frame under the quad by 0.9 x the mask, then adds 0.7 x the picture; both
 // passes share the scroll. `alpha` takes no part. Leaves the blend function at source alpha, one.
 void drawMaskedPicture(uint32_t picture, uint32_t mask, float alpha, const Quad& quad,

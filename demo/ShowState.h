@@ -18,6 +18,10 @@ struct ShowState {
     float fieldOfViewStep = 1.02f;
     float spinAngle = 0.0f;         // tunnel rotation in degrees
     float effectClock = -1.0f;      // clock of the picture effects
+    // The field of view, in degrees, that the projection was last loaded with: the one GL state
+    // a frame inherits from the frames before it, kept here so a step that makes no GL call
+    // still leaves it behind (see catchUpGLState).
+    float perspectiveAngle = 45.0f;
     // The shared pseudo-random sequence's 32-bit state, never reseeded: see vesperine::rand.
     uint32_t randState = 1;
 };

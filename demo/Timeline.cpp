@@ -36,7 +36,51 @@ const TimelineDrawers defaultTimelineDrawers = {
 
 TimelineDrawers timelineDrawers = defaultTimelineDrawers;
 
+namespace {
+
+void drawNothing() {}
+void drawNoScene(Scene&, int32_t, int32_t, uint32_t, float) {}
+void drawNoMappedObject(Scene&, int32_t, float) {}
+void drawNoMaskedPicture(uint32_t, uint32_t, float, const Quad&, float, ScrollAxis) {}
+void drawNoScrolledPicture(uint32_t, float, const Quad&, float, ScrollAxis) {}
+void drawNoWobbleLayers(uint32_t, float) {}
+
+// A frame that is only run draws through these: no GL call, and of what the drawers leave
+// behind in showState only the picture quad's jitter draws.
+const TimelineDrawers runOnlyDrawers = {
+    drawNoScene,
+    drawNoMappedObject,
+    skipPictureQuad,
+    drawNoMaskedPicture,
+    drawNoScrolledPicture,
+    drawNoScrolledPicture,
+    drawNoWobbleLayers,
+    drawNothing,
+    applyAnimation,
+};
+
+bool drawing = true;  // the frame being made is drawn
+
+// Loads the perspective projection of `angleDegrees` for the launch size; the modelview matrix
+// ends selected and cleared.
+void loadPerspective(float angleDegrees) {
+    // The launch size never has a zero height; the guard only keeps the matrix finite.
+    const GLfloat width = static_cast<GLfloat>(launchSettings.width);
+    const GLfloat height = static_cast<GLfloat>(launchSettings.height > 0 ? launchSettings.height : 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(angleDegrees, width / height, 1.0, 3500.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+}  // namespace
+
 namespace timeline {
+
+const TimelineDrawers& drawers() { return drawing ? timelineDrawers : runOnlyDrawers; }
+
+bool drawingFrame() { return drawing; }
 
 const Quad fullScreenQuad = {{{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}}};
 const Quad bandQuad = {{{0.0f, 0.4f}, {1.0f, 0.4f}, {1.0f, -0.05f}, {0.0f, -0.05f}}};
@@ -53,14 +97,8 @@ Quad insetQuad(float w) {
 float randomFraction() { return static_cast<float>(vesperine::rand()) / 32767.0f; }
 
 void setPerspective(float angleDegrees) {
-    // The launch size never has a zero height; the guard only keeps the matrix finite.
-    const GLfloat width = static_cast<GLfloat>(launchSettings.width);
-    const GLfloat height = static_cast<GLfloat>(launchSettings.height > 0 ? launchSettings.height : 1);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(angleDegrees, width / height, 1.0, 3500.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    showState.perspectiveAngle = angleDegrees;
+    if (drawing) loadPerspective(angleDegrees);
 }
 
 float pulseOffset(float uTerm, float pulseMinus) {
@@ -202,12 +240,12 @@ void runCues(float t) {
 // Two draws on every frame, whatever they give.
 void randomFlashes() {
     if (vesperine::rand() % 100 < 10) {
-        timelineDrawers.pictureQuad(textureVesperine, 0.2f, fullScreenQuad, false);
-        timelineDrawers.pictureQuad(textureVesperine2, 0.4f, fullScreenQuad, false);
+        drawers().pictureQuad(textureVesperine, 0.2f, fullScreenQuad, false);
+        drawers().pictureQuad(textureVesperine2, 0.4f, fullScreenQuad, false);
     }
     if (vesperine::rand() % 100 + 30 > 70) {
-        timelineDrawers.pictureQuad(textureVesperine2, 0.4f, fullScreenQuad, false);
-        timelineDrawers.pictureQuad(textureVesperine2, 0.4f, fullScreenQuad, false);
+        drawers().pictureQuad(textureVesperine2, 0.4f, fullScreenQuad, false);
+        drawers().pictureQuad(textureVesperine2, 0.4f, fullScreenQuad, false);
     }
 }
 
@@ -221,7 +259,7 @@ float clockOffset() { return (showState.effectClock - 10.5f) * 0.5f + 1.3f; }
 // [SECTION] Segments 1 to 7
 
 void drawSegment1() {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     d.scene(sceneAmorp, showState.frameCounterA, 0, textureCrap, 0.5f);
     // The same scene again with the frame number mirrored about 60.
     d.scene(sceneAmorp, offsetFrame(120, -static_cast<int64_t>(showState.frameCounterA)), 0, textureCrap, 0.5f);
@@ -233,7 +271,7 @@ void drawSegment1() {
 }
 
 void drawSegment2() {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     d.mappedObject(sceneAmorp, showState.frameCounterA, 0.5f);
     d.scene(sceneAmorp, showState.frameCounterA, 0, textureCrap, 0.5f);
     d.scene(sceneAtunne, showState.frameCounterB, 0, textureEye, showState.pulse);
@@ -246,7 +284,7 @@ void drawSegment2() {
 }
 
 void drawSegment3() {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     d.scene(sceneAtunne, showState.frameCounterA, 1, textureEye, 0.9f);
     d.scene(sceneAtunne, showState.frameCounterB, 1, texturePave, 0.5f);
     d.scene(sceneCubes, showState.frameCounterA, 0, textureCrap, 0.5f);
@@ -258,7 +296,7 @@ void drawSegment3() {
 }
 
 void drawSegment4() {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     d.mappedObject(sceneAmorp, showState.frameCounterA, 0.5f);
     d.scene(sceneAtunne, showState.frameCounterA, 0, texturePave, 0.5f);
     d.scene(sceneAtunne, showState.frameCounterB, 1, textureEye, 0.5f);
@@ -271,7 +309,7 @@ void drawSegment4() {
 }
 
 void drawSegment5() {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     d.scene(sceneFlow, showState.frameCounterC, 0, textureEye, 1.0f);
     d.scene(sceneFlow, offsetFrame(showState.frameCounterC, -20), 0, textureEye, 1.0f);
     d.scrolledPictureBright(textureK2, 1.0f, bandQuad, pulseOffset(randomFraction() / 6.0f, 0.8f), "x");
@@ -279,7 +317,7 @@ void drawSegment5() {
 }
 
 void drawSegment6() {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     d.scene(sceneAtunne, showState.frameCounterB, 1, texturePave, 0.5f);
     d.scene(sceneAmorp, showState.frameCounterA, 0, textureCrap, 0.5f);
     d.scene(sceneCubes, showState.frameCounterB, 0, textureEye, 0.5f);
@@ -292,7 +330,7 @@ void drawSegment6() {
 }
 
 void drawSegment7() {
-    const TimelineDrawers& d = timelineDrawers;
+    const TimelineDrawers& d = drawers();
     d.mappedObject(sceneAmorp, showState.frameCounterB, 0.5f);
     d.scene(sceneFlow, showState.frameCounterA, 0, textureEye, 0.8f);
     d.scene(sceneAtunne, showState.frameCounterB, 0, texturePave, 0.5f);
@@ -326,31 +364,53 @@ void drawSegment(int32_t segment, float t) {
 
 // [SECTION] The frame procedure
 
-int drawTimelineFrame() {
+namespace {
+
+// One frame, drawn or only run: the same cues, draws of the random sequence and steps either way.
+int timelineFrame(bool drawn) {
+    drawing = drawn;
     const float t = showState.demoTime;
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    if (drawing) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+    }
 
-    timelineDrawers.pictureQuad(textureVesperine2, 1.0f, fullScreenQuad, false);
-    timelineDrawers.wobbleLayers(textureEye, 0.6f);
+    drawers().pictureQuad(textureVesperine2, 1.0f, fullScreenQuad, false);
+    drawers().wobbleLayers(textureEye, 0.6f);
 
     runCues(t);
     randomFlashes();
     drawSegment(showState.timelineState, t);
 
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    if (drawing) {
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
 
     showState.effectClock += 0.01f;
+    drawing = true;
     return 1;
 }
 
-int32_t cuedSegment(float t) {
-    int32_t segment = showState.timelineState;
+}  // namespace
+
+int drawTimelineFrame() { return timelineFrame(true); }
+
+int runTimelineFrame() { return timelineFrame(false); }
+
+void catchUpGLState() { loadPerspective(showState.perspectiveAngle); }
+
+int32_t segmentCuedAt(float t) {
+    int32_t segment = 0;
     for (const Cue& cue : cues)
         if (holds(cue, t)) segment = cue.state;
     return segment;
+}
+
+int32_t cuedSegment(float t) {
+    const int32_t cued = segmentCuedAt(t);
+    return cued != 0 ? cued : showState.timelineState;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "demo/Overlays.h"
+#include "demo/Timeline.h"
 
 #include <cstdint>
 
@@ -17,6 +18,12 @@ extern const Quad wideQuad;        // four screens wide, centred on the left edg
 // The inset quad for picture q: corners 1 and 3 move in by w / 4, corners 2 and 4 by w / 6.
 Quad insetQuad(float w);
 
+// The drawers of the frame being made: timelineDrawers when it is drawn; when it is only run,
+// ones that make no GL call and leave behind only what the real ones leave in showState.
+const TimelineDrawers& drawers();
+// Whether the frame being made is drawn (GL calls allowed) or only run.
+bool drawingFrame();
+
 // The next value of the shared random sequence as a fraction from 0 to 1 (one draw).
 float randomFraction();
 
@@ -25,7 +32,8 @@ float randomFraction();
 float pulseOffset(float uTerm, float pulseMinus);
 
 // Selects the projection matrix, loads gluPerspective(angle, width / height, 1, 3500) with the
-// launch size, then selects the modelview matrix and loads the identity.
+// launch size, then selects the modelview matrix and loads the identity; records the angle in
+// showState.perspectiveAngle. On a frame that is only run, records the angle alone.
 void setPerspective(float angleDegrees);
 
 // counter + delta, held at the ends of the 32-bit range instead of overflowing.

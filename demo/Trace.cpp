@@ -38,7 +38,7 @@ std::string formatTraceLine(const TraceRecord& record) {
     } floats[] = {{"flashLevel", s.flashLevel}, {"pulse", s.pulse},
                   {"pulseStep", s.pulseStep},   {"fov", s.fieldOfView},
                   {"fovStep", s.fieldOfViewStep}, {"spin", s.spinAngle},
-                  {"effectClock", s.effectClock}};
+                  {"effectClock", s.effectClock}, {"perspective", s.perspectiveAngle}};
     for (const auto& f : floats) {
         line += ",\"";
         line += f.name;

@@ -51,6 +51,7 @@ void Mp3Stream::close() {
     }
     rate_ = channels_ = 0;
     ended_ = true;
+    scanned_ = false;
 }
 
 int Mp3Stream::open(FILE* file, int outputRate, int outputChannels) {
@@ -67,8 +68,9 @@ int Mp3Stream::open(FILE* file, int outputRate, int outputChannels) {
         close();
         return SOUND_ERR_MEMORY;
     }
-    // No chatter on standard error: failures come back as codes.
-    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    // No chatter on standard error: failures come back as codes. Gapless: the encoder's delay
+    // and padding are cut, so sample n is the same sample whether read or sought to.
+    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
     if (mpg123_replace_reader_handle(handle_, readFile, seekFile, nullptr) != MPG123_OK) {
         close();
         return SOUND_ERR_MEMORY;
@@ -88,6 +90,7 @@ int Mp3Stream::restart(int outputRate, int outputChannels) {
 
 int Mp3Stream::start(int outputRate, int outputChannels) {
     ended_ = true;
+    scanned_ = false;
     if (outputChannels != 1 && outputChannels != 2) return SOUND_ERR_INVALID_PARAM;
     mpg123_format_none(handle_);
     if (mpg123_format(handle_, outputRate, outputChannels == 2 ? MPG123_STEREO : MPG123_MONO,
@@ -136,4 +139,26 @@ int Mp3Stream::read(int16_t* frames, int frameCount) {
         break;
     }
     return static_cast<int>(have / frameBytes);
+}
+
+int Mp3Stream::seek(int64_t frame) {
+    if (!handle_ || !file_ || frame < 0) return SOUND_ERR_INVALID_PARAM;
+    std::clearerr(file_);
+    if (!scanned_) {
+        if (mpg123_scan(handle_) != MPG123_OK) return SOUND_ERR_FILE_BAD;
+        scanned_ = true;
+    }
+    const off_t target = static_cast<off_t>(frame);
+    if (static_cast<int64_t>(target) != frame) return SOUND_ERR_FILE_BAD;
+    const off_t length = mpg123_length(handle_);
+    if (length >= 0 && target > length) return SOUND_ERR_FILE_BAD;
+    if (mpg123_seek(handle_, target, SEEK_SET) != target) return SOUND_ERR_FILE_BAD;
+    ended_ = false;
+    return 0;
+}
+
+int64_t Mp3Stream::position() const {
+    if (!handle_) return -1;
+    const off_t at = mpg123_tell(handle_);
+    return at < 0 ? -1 : static_cast<int64_t>(at);
 }

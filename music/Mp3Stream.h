@@ -28,6 +28,13 @@ public:
     // asked means the stream has ended (its last frame, a read error or undecodable data);
     // every later call returns 0.
     int read(int16_t* frames, int frameCount);
+    // Goes to output frame `frame`, exactly (the file is scanned once for its frame index, and
+    // decoding is gapless, so the samples from there equal those of a read from the start).
+    // Returns 0, 15 for a negative frame or a stream that is not open, 11 when libmpg123 cannot
+    // go there (past the end, or a read error).
+    int seek(int64_t frame);
+    // The output frame the next read starts at; -1 when not open.
+    int64_t position() const;
     void close();
 
     bool isOpen() const { return handle_ != nullptr; }
@@ -43,4 +50,5 @@ private:
     int rate_ = 0;
     int channels_ = 0;
     bool ended_ = false;
+    bool scanned_ = false;  // the frame index is complete (mpg123_scan)
 };

@@ -7,11 +7,14 @@
 #include <cstdlib>
 
 FSOUND_STREAM* musicStream = nullptr;
+int musicChannel = -1;
 
 const SoundLayerCalls fsoundCalls = {
     FSOUND_GetOutput,      FSOUND_SetOutput,        FSOUND_Init,
     FSOUND_Close,          FSOUND_GetError,         FSOUND_Stream_OpenMpeg,
     FSOUND_Stream_Play,    FSOUND_Stream_Close,     FSOUND_EAX_SetEnvironment,
+    FSOUND_IsPlaying,      FSOUND_GetOutputRate,    FSOUND_SetPaused,
+    FSOUND_Stream_SetPCMPosition,
 };
 
 SoundLayerCalls soundLayer = fsoundCalls;
@@ -44,7 +47,8 @@ void openMusic() {
 void playMusic() {
     if (launchSettings.noSound) return;
     // On failure the stream stays open and the window stays up: the process exit takes them.
-    if (soundLayer.streamPlay(-1, musicStream) == -1) failFatally();
+    musicChannel = soundLayer.streamPlay(-1, musicStream);
+    if (musicChannel == -1) failFatally();
     soundLayer.eaxSetEnvironment(7, 0.5f, 10.0f, 0.3f);
 }
 
@@ -53,6 +57,24 @@ void stopMusic() {
     soundLayer.streamClose(musicStream);
     soundLayer.close();
     musicStream = nullptr;
+    musicChannel = -1;
+}
+
+void seekMusic(int64_t step, int stepsPerSecond) {
+    if (launchSettings.noSound || !musicStream || musicChannel < 0 || step < 0 || stepsPerSecond <= 0) return;
+    const int64_t rate = soundLayer.getOutputRate();
+    // Whole seconds and the rest apart, so the product never overflows; at 44100 Hz and 60
+    // steps a second every step starts on a whole sample.
+    const int64_t frame = step / stepsPerSecond * rate + step % stepsPerSecond * rate / stepsPerSecond;
+    // Past the soundtrack's end there is nothing to hear: the stream is left where it is.
+    if (!soundLayer.streamSetPCMPosition(musicStream, frame)) return;
+    // A soundtrack that had played to its end goes back on its channel, from the new place.
+    if (!soundLayer.isPlaying(musicChannel)) soundLayer.streamPlay(musicChannel, musicStream);
+}
+
+void pauseMusic(bool paused) {
+    if (launchSettings.noSound || musicChannel < 0) return;
+    soundLayer.setPaused(musicChannel, paused);
 }
 
 const char* fmodErrorText(int code) {

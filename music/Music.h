@@ -7,6 +7,7 @@
 struct FSOUND_STREAM;
 
 extern FSOUND_STREAM* musicStream;  // the open soundtrack stream, null when none
+extern int musicChannel;            // the channel it plays on, -1 before playMusic
 
 // Initialises the sound layer and opens "data\track.mp3". A failed initialisation turns
 // noSound true and goes on; a stream that cannot be opened shows the error box and ends the
@@ -18,6 +19,13 @@ void playMusic();
 // Closes the stream and the sound layer. Called by the teardown; makes no call at all when
 // noSound is true.
 void stopMusic();
+// Puts the playing soundtrack at the sample of `step`, a step of `stepsPerSecond` a second,
+// exactly; a soundtrack that had played to its end plays again from there. A step past the
+// soundtrack's end leaves it as it is. No call at all while noSound is true or before playMusic.
+void seekMusic(int64_t step, int stepsPerSecond);
+// Pauses or resumes the soundtrack where it is. No call at all while noSound is true or before
+// playMusic.
+void pauseMusic(bool paused);
 // The text for a sound-layer error code; codes are compared unsigned, unknown ones give
 // "Unknown error". The texts are constant.
 const char* fmodErrorText(int code);

@@ -16,7 +16,7 @@ struct FSOUND_STREAM {
     Mp3Stream decoder;
     unsigned int mode = 0;
     int channel = -1;             // the channel it plays on, -1 when not playing (under mixLock)
-    bool played = false;          // started before: the next play rewinds
+    bool played = false;          // started before and not moved since: the next play rewinds
     FSOUND_STREAM* next = nullptr;  // the list of open streams
 };
 
@@ -33,6 +33,7 @@ struct LayerState {
     int mixRate = 0;
     int channelCount = 0;
     FSOUND_STREAM* channels[FSOUND_MAX_CHANNELS] = {};  // under mixLock
+    bool paused[FSOUND_MAX_CHANNELS] = {};              // under mixLock
     FSOUND_STREAM* openStreams = nullptr;
     int lastError = SOUND_ERR_NONE;
     int environment = 0;
@@ -75,7 +76,7 @@ void mixBlock(LayerState& state, int16_t* out, int frameCount) {
     std::memset(state.mixed, 0, sizeof(int32_t) * static_cast<size_t>(frameCount) * outputChannels);
     for (int c = 0; c < state.channelCount; ++c) {
         FSOUND_STREAM* stream = state.channels[c];
-        if (!stream) continue;
+        if (!stream || state.paused[c]) continue;
         const int got = stream->decoder.read(state.decoded, frameCount);
         if (stream->decoder.channels() == 1) {
             for (int i = 0; i < got; ++i) {
@@ -150,6 +151,7 @@ signed char FSOUND_Init(int mixRate, int maxChannels, unsigned int) {
         state.mixRate = mixRate;
         state.channelCount = maxChannels;
         for (FSOUND_STREAM*& channel : state.channels) channel = nullptr;
+        for (bool& paused : state.paused) paused = false;
     }
     state.initialised = true;
     state.environment = 0;
@@ -164,6 +166,7 @@ void FSOUND_Close() {
     {
         std::lock_guard<std::mutex> hold(state.mixLock);
         for (FSOUND_STREAM*& channel : state.channels) channel = nullptr;
+        for (bool& paused : state.paused) paused = false;
         state.channelCount = 0;
         state.mixRate = 0;
     }
@@ -235,6 +238,7 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     hold.lock();
     if (FSOUND_STREAM* previous = state.channels[channel]) previous->channel = -1;
     state.channels[channel] = stream;
+    state.paused[channel] = false;
     stream->channel = channel;
     stream->played = true;
     return channel;
@@ -263,4 +267,38 @@ signed char FSOUND_IsPlaying(int channel) {
     std::lock_guard<std::mutex> hold(state.mixLock);
     if (channel < 0 || channel >= state.channelCount) return false;
     return state.channels[channel] != nullptr;
+}
+
+int FSOUND_GetOutputRate() {
+    LayerState& state = layer();
+    return state.initialised ? state.mixRate : 0;
+}
+
+signed char FSOUND_SetPaused(int channel, signed char paused) {
+    LayerState& state = layer();
+    state.lastError = SOUND_ERR_NONE;
+    if (!state.initialised) return fail(SOUND_ERR_UNINITIALIZED);
+    std::lock_guard<std::mutex> hold(state.mixLock);
+    if (channel < 0 || channel >= state.channelCount) return fail(SOUND_ERR_INVALID_PARAM);
+    state.paused[channel] = paused != 0;
+    return true;
+}
+
+signed char FSOUND_Stream_SetPCMPosition(FSOUND_STREAM* stream, int64_t frame) {
+    LayerState& state = layer();
+    state.lastError = SOUND_ERR_NONE;
+    if (!stream || !isOpenStream(stream) || frame < 0) return fail(SOUND_ERR_INVALID_PARAM);
+    // The audio thread reads the decoder only under the lock.
+    std::lock_guard<std::mutex> hold(state.mixLock);
+    const int status = stream->decoder.seek(frame);
+    if (status != 0) return fail(status);
+    stream->played = false;  // a play that follows starts here, not from the beginning
+    return true;
+}
+
+int64_t FSOUND_Stream_GetPCMPosition(FSOUND_STREAM* stream) {
+    LayerState& state = layer();
+    if (!stream || !isOpenStream(stream)) return -1;
+    std::lock_guard<std::mutex> hold(state.mixLock);
+    return stream->decoder.position();
 }

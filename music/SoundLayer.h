@@ -71,7 +71,8 @@ int FSOUND_GetError();
 // happens while the stream plays. Null on failure: 9 no such file, 10 not an MP3 stream,
 // 11 unreadable, 12 out of memory, 15 null path or unknown mode bits.
 FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode);
-// Starts the stream from its beginning on `channel` (-1: the first free one) and returns the
+// Starts the stream from its beginning (or from where FSOUND_Stream_SetPCMPosition put it) on
+// `channel` (-1: the first free one) and returns the
 // channel; a stream already playing keeps playing and its channel is returned. -1 on failure:
 // 2 not initialised, 15 unknown stream or channel out of range, 18 no free channel (a given
 // channel that is busy is taken over). Playback goes on in the background until the stream
@@ -82,8 +83,24 @@ signed char FSOUND_Stream_Close(FSOUND_STREAM* stream);
 // Sets the reverb environment (kept, no audible effect). False with 2 when not initialised,
 // 15 for an environment outside 0 to 25.
 signed char FSOUND_EAX_SetEnvironment(int environment, float volume, float decayTime, float damping);
-// True while a stream plays on `channel` (it has not reached its end and was not closed).
+// True while a stream plays on `channel` (it has not reached its end and was not closed); a
+// paused stream still plays.
 signed char FSOUND_IsPlaying(int channel);
+// The rate the output mixes at, in frames a second; 0 when not initialised.
+int FSOUND_GetOutputRate();
+// Pauses (true) or resumes (false) the stream on `channel`: while paused it is not decoded and
+// adds silence, so it goes on from the same sample. A stream played on the channel starts
+// unpaused. False with 2 when not initialised, 15 for a channel out of range.
+signed char FSOUND_SetPaused(int channel, signed char paused);
+// Moves a stream to sample frame `frame` of its decoded sound, exactly: the samples it gives
+// from there equal those of a play from the start. The first move reads the whole file once
+// for its frame index. A stream on no channel (never played, or played to its end) starts
+// from there at its next FSOUND_Stream_Play, instead of from the beginning. False with 15 for a
+// handle that is not open or a negative frame, 11 when the position cannot be reached (past
+// the end of the sound, or the file cannot be read).
+signed char FSOUND_Stream_SetPCMPosition(FSOUND_STREAM* stream, int64_t frame);
+// The sample frame a stream's next decoded sample has; -1 for a handle that is not open.
+int64_t FSOUND_Stream_GetPCMPosition(FSOUND_STREAM* stream);
 
 // The entry points the music logic calls, gathered in one place so a test can stand in for the
 // layer and watch the calls. `soundLayer` (defined with the music logic) holds the real ones.
@@ -97,6 +114,10 @@ struct SoundLayerCalls {
     int (*streamPlay)(int channel, FSOUND_STREAM* stream);
     signed char (*streamClose)(FSOUND_STREAM* stream);
     signed char (*eaxSetEnvironment)(int environment, float volume, float decayTime, float damping);
+    signed char (*isPlaying)(int channel);
+    int (*getOutputRate)();
+    signed char (*setPaused)(int channel, signed char paused);
+    signed char (*streamSetPCMPosition)(FSOUND_STREAM* stream, int64_t frame);
 };
 
 extern SoundLayerCalls soundLayer;

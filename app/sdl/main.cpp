@@ -2,6 +2,7 @@
 #include "base/DataFolder.h"
 #include "base/Globals.h"
 #include "app/Shell.h"
+#include "app/ShowPlayer.h"
 #include "app/sdl/SdlBackend.h"
 
 #include <SDL.h>
@@ -32,23 +33,30 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf(
-                "Usage: vesperine [--free-run]\n"
+                "Usage: vesperine [--controls] [--free-run]\n"
                 "Tarnquil : Vesperine, a real-time 3D demo. A start-up dialog asks for the resolution,\n"
                 "windowed mode and sound; Escape or closing the window ends the show.\n"
                 "The show runs at 60 steps a second on any display, and that show is the one checked\n"
                 "against the WCAG 2.2 flash thresholds.\n"
                 "\n"
-                "  --free-run  draw one step per frame, as fast as the machine and display allow, so\n"
-                "              the show's motion follows the frame rate; the flash check does not\n"
-                "              cover this mode\n"
+                "  --controls  let the viewer move around the show with these keys (without it,\n"
+                "              every key but Escape does nothing, as at a party):\n"
+                "%s"
+                "  --free-run  the unpaced loop: one step per frame, as fast as the machine and\n"
+                "              display allow, so the show's motion follows the frame rate; the\n"
+                "              flash check does not cover this mode, and it has no controls\n"
                 "\n"
                 "The data (data/, gfx/, res/) is read from the folder beside the program, or from\n"
                 "%s relative to it for an installed program.\n",
-                VESPERINE_INSTALLED_DATA);
+                playerKeysHelp, VESPERINE_INSTALLED_DATA);
             return 0;
         }
         if (std::strcmp(argv[i], "--free-run") == 0) {
             freeRun = true;
+            continue;
+        }
+        if (std::strcmp(argv[i], "--controls") == 0) {
+            playerControls = true;
             continue;
         }
         std::fprintf(stderr, "vesperine: unknown argument '%s' (see --help)\n", argv[i]);

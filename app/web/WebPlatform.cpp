@@ -11,6 +11,12 @@
 // [SECTION] Bridge to the page
 // [SECTION] Display mode, contexts
 // [SECTION] Start-up dialog
+// [SECTION] Player
+
+void playerStatus(int64_t step, bool paused, bool looping) {
+    vesperine_player_status(static_cast<double>(step), paused ? 1 : 0, looping ? 1 : 0);
+}
+
 // [SECTION] Clock
 // [SECTION] The emulation's native side
 #include "base/Platform.h"
@@ -39,6 +45,7 @@ int vesperine_take_event(int32_t* out);
 void vesperine_next_frame();
 double vesperine_now_microseconds();
 void vesperine_frame_presented(int count);
+void vesperine_player_status(double step, int paused, int looping);
 void vesperine_keep_screen_on();
 void vesperine_audio_support();  // brings in what SDL's Web Audio output needs from the runtime
 }
@@ -194,6 +201,12 @@ void endDialog(Handle, intptr_t result) {
     s.dialogEnded = true;
     s.dialogResult = result;
     vesperine_dialog_close();
+}
+
+// [SECTION] Player
+
+void playerStatus(int64_t step, bool paused, bool looping) {
+    vesperine_player_status(static_cast<double>(step), paused ? 1 : 0, looping ? 1 : 0);
 }
 
 // [SECTION] Clock

@@ -91,6 +91,10 @@ mergeInto(LibraryManager.library, {
     });
   },
   vesperine_now_microseconds: function () { return performance.now() * 1000; },
+  // Where the show stands (the step shown, paused, looping), for the page's control bar.
+  vesperine_player_status: function (step, paused, looping) {
+    Module.page.playerStatus(step, !!paused, !!looping);
+  },
   // The page's count of presented frames (the show is running from the first on).
   vesperine_frame_presented: function (count) { Module.page.framePresented(count); },
 

@@ -283,6 +283,8 @@ int64_t performanceFrequency() {
     return frequency.QuadPart;
 }
 
+void playerStatus(int64_t, bool, bool) {}  // no control bar to show it
+
 void waitUntil(int64_t counter) {
     // Sleep counts in the system timer's ticks, 15.6 ms unless asked for 1 ms: asked once, for
     // the rest of the process (Windows ends the request with it).

@@ -1,11 +1,13 @@
 // Entry of the Windows program: a GUI-subsystem WinMain that enters the folder holding the
 // program (and its data/ and gfx/ beside it) and runs the shell.
 #include "base/DataFolder.h"
+#include "app/ShowPlayer.h"
 #include "base/Globals.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 
 // The shell's entry (WinMain in app/Shell.h: dialog, music, window, loop, teardown). The
@@ -47,8 +49,22 @@ bool hasOption(const char* commandLine, const char* option) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
+    if (hasOption(commandLine, "--help") || hasOption(commandLine, "/?")) {
+        const std::string usage = std::string(
+            "Usage: vesperine.exe [--controls] [--free-run]\n"
+            "\n"
+            "--controls: move around the show with these keys (without it, every key but Escape\n"
+            "does nothing):\n") + playerKeysHelp +
+            "--free-run: the unpaced loop, one step per frame, as fast as the machine draws; the\n"
+            "flash check does not cover it, and it has no controls.\n";
+        std::fputs(usage.c_str(), stderr);
+        MessageBoxA(nullptr, usage.c_str(), "Tarnquil : Vesperine", MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
     // --free-run: one step per frame, as fast as the machine draws (see base/Globals.h).
     freeRun = hasOption(commandLine, "--free-run");
+    // --controls: the viewer's keys move around the show (see app/ShowPlayer.h).
+    playerControls = hasOption(commandLine, "--controls");
     // The release is unpacked anywhere and started from anywhere; its data lies beside it.
     enterDataFolder(executableFolder(), "");
     return shellWinMain();

@@ -243,7 +243,7 @@ TEST_F(CaptureTool, TraceShowsTheFirstCutAtItsFrame) {
         ASSERT_EQ(static_cast<float>(field(line, "t")), static_cast<float>(n / 10.0)) << line;
         ASSERT_EQ(field(line, "state"), n < 185 ? 1.0 : 2.0) << line;
         for (const char* key : {"A", "B", "C", "flashLevel", "pulse", "pulseStep", "fov", "fovStep",
-                                "spin", "effectClock", "rand"})
+                                "spin", "effectClock", "perspective", "rand"})
             ASSERT_NE(field(line, key), -1e30) << key << " missing in " << line;
     }
     // Inside cue 1's window (18.5 to 19) counter B is held on sceneAtunne's last frame and the

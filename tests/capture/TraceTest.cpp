@@ -46,11 +46,12 @@ TEST(Trace, LineIsOneJsonObjectWithTheKeysInOrder) {
     s.fieldOfViewStep = -1.02f;
     s.spinAngle = 2.0f;
     s.effectClock = 10.1f;
+    s.perspectiveAngle = 25.0f;
     s.randState = 4294967295u;
     EXPECT_EQ(formatTraceLine(TraceRecord{1110, s, false}),
               "{\"frame\":1110,\"drawn\":false,\"t\":18.5,\"state\":2,\"A\":-3,\"B\":600,\"C\":0,"
               "\"flashLevel\":1,\"pulse\":0.5,\"pulseStep\":0.02,\"fov\":45,\"fovStep\":-1.02,"
-              "\"spin\":2,\"effectClock\":10.1,\"rand\":4294967295}");
+              "\"spin\":2,\"effectClock\":10.1,\"perspective\":25,\"rand\":4294967295}");
 }
 
 }  // namespace

@@ -65,6 +65,22 @@ const SoundLayerCalls fakeCalls = {
         record(text);
         return false;  // ignored by the caller
     },
+    [](int channel) -> signed char {
+        record("IsPlaying(" + std::to_string(channel) + ")");
+        return true;
+    },
+    [] {
+        record("GetOutputRate");
+        return 44100;
+    },
+    [](int channel, signed char paused) -> signed char {
+        record("SetPaused(" + std::to_string(channel) + "," + std::to_string(paused) + ")");
+        return true;
+    },
+    [](FSOUND_STREAM* stream, int64_t frame) -> signed char {
+        record(std::string("SetPCMPosition(") + (stream == fakeStream ? "stream," : "?,") + std::to_string(frame) + ")");
+        return true;
+    },
 };
 
 class MusicLogic : public ::testing::Test {
@@ -96,6 +112,13 @@ TEST_F(MusicLogic, OpenPlayStopMakeTheCallsInOrder) {
     // The environment call gets the single-precision values exactly.
     EXPECT_EQ(fake.calls, "Play(-1,stream);EAX(7,0.5,10,0.300000012);");
 
+    // The player's moves: step 61 of 60 a second is sample 44835 at the output's rate.
+    fake.calls.clear();
+    seekMusic(61, 60);
+    pauseMusic(true);
+    pauseMusic(false);
+    EXPECT_EQ(fake.calls, "GetOutputRate;SetPCMPosition(stream,44835);IsPlaying(3);SetPaused(3,1);SetPaused(3,0);");
+
     fake.calls.clear();
     stopMusic();
     EXPECT_EQ(fake.calls, "StreamClose(stream);Close;");
@@ -118,6 +141,8 @@ TEST_F(MusicLogic, NoSoundMakesNoCallAtAll) {
     launchSettings.noSound = true;
     openMusic();
     playMusic();
+    seekMusic(100, 60);
+    pauseMusic(true);
     stopMusic();
     EXPECT_EQ(fake.calls, "");
     EXPECT_EQ(musicStream, nullptr);

@@ -227,7 +227,77 @@ TEST_F(SoundLayer, DeviceThatCannotOpenFailsInitWithCodeThree) {
     EXPECT_FALSE(headlessAudio::isOpen());
 }
 
+// Wherever a stream is moved, what follows is the decoded sound from that sample on; paused, it
+// adds silence and goes on from the same sample.
+TEST_F(SoundLayer, SeekAndPauseKeepTheSoundToTheSample) {
+    const std::string path = dir.file("data/track.mp3");
+    ASSERT_TRUE(writeTestMp3(path, rate, 2, 2.0));
+    const std::vector<int16_t> expected = decodeMp3(path, rate, 2);
+    const int64_t length = static_cast<int64_t>(expected.size() / 2);
+    const auto decodedFrom = [&](int64_t frame, int frames) {
+        return std::vector<int16_t>(expected.begin() + frame * 2, expected.begin() + (frame + frames) * 2);
+    };
+
+    ASSERT_TRUE(FSOUND_Init(rate, 16, 0));
+    FSOUND_STREAM* stream = FSOUND_Stream_OpenMpeg(path.c_str(), musicStreamMode);
+    ASSERT_NE(stream, nullptr);
+    const int channel = FSOUND_Stream_Play(-1, stream);
+    pull(1000);
+    // Forward and back, on and off the MP3's frames of 1152 samples, to the first and the last.
+    for (const int64_t frame : {int64_t{50000}, int64_t{7}, int64_t{1152 * 20}, int64_t{0}, length - 500, int64_t{735 * 61}}) {
+        SCOPED_TRACE(frame);
+        ASSERT_TRUE(FSOUND_Stream_SetPCMPosition(stream, frame)) << FSOUND_GetError();
+        EXPECT_EQ(FSOUND_Stream_GetPCMPosition(stream), frame);
+        const int frames = static_cast<int>(std::min<int64_t>(3000, length - frame));
+        EXPECT_EQ(pull(frames), decodedFrom(frame, frames));
+    }
+
+    ASSERT_TRUE(FSOUND_SetPaused(channel, true));
+    EXPECT_TRUE(silent(pull(4000)));
+    EXPECT_TRUE(FSOUND_IsPlaying(channel));
+    ASSERT_TRUE(FSOUND_SetPaused(channel, false));
+    EXPECT_EQ(pull(2000), decodedFrom(735 * 61 + 3000, 2000));
+
+    // Past the end: refused, and the sound goes on where it was.
+    EXPECT_FALSE(FSOUND_Stream_SetPCMPosition(stream, length + 10000));
+    EXPECT_EQ(FSOUND_GetError(), SOUND_ERR_FILE_BAD);
+    EXPECT_FALSE(FSOUND_Stream_SetPCMPosition(stream, -1));
+    EXPECT_EQ(FSOUND_GetError(), SOUND_ERR_INVALID_PARAM);
+    EXPECT_EQ(pull(100), decodedFrom(735 * 61 + 5000, 100));
+
+    // Played to its end, then moved: the next play starts there, not from the beginning.
+    pullToTheEnd(channel);
+    EXPECT_FALSE(FSOUND_IsPlaying(channel));
+    ASSERT_TRUE(FSOUND_Stream_SetPCMPosition(stream, 30000));
+    EXPECT_EQ(FSOUND_Stream_Play(channel, stream), channel);
+    EXPECT_EQ(pull(1000), decodedFrom(30000, 1000));
+}
+
 // --- The music logic on the real layer ------------------------------------------------------
+
+// The player's soundtrack: step n of 60 a second is sample n x 735 at 44100 Hz, paused and
+// resumed where it is, and played again after its end.
+TEST_F(SoundLayer, SoundtrackSeeksToTheSampleOfAStep) {
+    const std::string path = dir.file("data/track.mp3");
+    ASSERT_TRUE(writeTestMp3(path, rate, 2, 2.0));
+    const std::vector<int16_t> expected = decodeMp3(path, rate, 2);
+    ScopedWorkingDirectory cwd(dir.path());
+    openMusic();
+    playMusic();
+    pull(5000);
+    seekMusic(61, 60);
+    EXPECT_EQ(pull(500), std::vector<int16_t>(expected.begin() + 61 * 735 * 2, expected.begin() + (61 * 735 + 500) * 2));
+    pauseMusic(true);
+    EXPECT_TRUE(silent(pull(3000)));
+    pauseMusic(false);
+    EXPECT_EQ(pull(500), std::vector<int16_t>(expected.begin() + (61 * 735 + 500) * 2, expected.begin() + (61 * 735 + 1000) * 2));
+    pullToTheEnd(musicChannel);
+    seekMusic(10, 60);
+    EXPECT_EQ(pull(500), std::vector<int16_t>(expected.begin() + 7350 * 2, expected.begin() + (7350 + 500) * 2));
+    seekMusic(60 * 60, 60);  // a minute in: past this soundtrack's end, left where it is
+    EXPECT_EQ(pull(500), std::vector<int16_t>(expected.begin() + 7850 * 2, expected.begin() + (7850 + 500) * 2));
+    stopMusic();
+}
 
 TEST_F(SoundLayer, SoundtrackPlaysFromTheDataFolderUntilStopped) {
     ASSERT_TRUE(writeTestMp3(dir.file("data/TRACK.MP3"), rate, 2, 1.0));  // found ignoring case

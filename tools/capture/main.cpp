@@ -3,6 +3,7 @@
 // contact sheet of the segments, and/or a per-frame trace of the show's state.
 #include "base/DataFile.h"
 #include "base/DataFolder.h"
+#include "app/ShowSeek.h"
 #include "base/Globals.h"
 #include "demo/ShowState.h"
 #include "demo/Timeline.h"
@@ -254,8 +255,20 @@ int main(int argc, char** argv) {
     ProgressBar progress(plan.frameCount);
     int64_t nextStep = 0;     // the first step not run yet
     int64_t framesShown = 0;  // frames whose step has run
+    int64_t firstFrame = 0;   // the first frame run
+    // A later start is reached by a seek, as the players reach it: the show of 60 steps a
+    // second is put before the first written frame's step at once. A trace, which reports every
+    // step from the first, runs them all.
+    if (plan.firstWritten > 0 && !options.freeRun && !trace) {
+        const int64_t step = showStepOfFrame(options, plan.firstWritten);
+        ShowSeeker seeker(showState);
+        if (seeker.seek(step)) {
+            nextStep = step;
+            firstFrame = framesShown = plan.firstWritten;
+        }
+    }
     bool loopEnded = false;
-    for (int64_t n = 0; n < plan.frameCount && !interrupted && !loopEnded; ++n) {
+    for (int64_t n = firstFrame; n < plan.frameCount && !interrupted && !loopEnded; ++n) {
         const int64_t shown = showStepOfFrame(options, n);
         if (shown >= nextStep) {
             bool drawn = false;  // some frame that shows this step uses its picture

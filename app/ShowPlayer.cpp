@@ -1,0 +1,199 @@
+// The player's moves: seeks through the kept states, the clock restarted at the new step, the
+// soundtrack put at the step's sample.
+#include "app/ShowPlayer.h"
+
+#include "music/Music.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+// Windows virtual-key codes of the player's keys.
+enum : uintptr_t {
+    keySpace = 0x20,
+    keyPageUp = 0x21,
+    keyPageDown = 0x22,
+    keyHome = 0x24,
+    keyLeft = 0x25,
+    keyRight = 0x27,
+    keyL = 0x4C,
+    keyPeriod = 0xBE,
+};
+
+constexpr int64_t stepsPerSecond = showStepsPerSecond;
+
+}  // namespace
+
+const char* const playerKeysHelp =
+    "  Space                  pause, or play on\n"
+    "  Left, Right            5 s back or forward (30 s with Shift)\n"
+    "  Page Up, Page Down     the previous or the next segment (Page Up past a segment's\n"
+    "                         first second goes back to its start)\n"
+    "  Home                   the start of the show\n"
+    "  .                      one step (1/60 s) forward while paused\n"
+    "  L                      play the current segment over and over; L again stops\n"
+    "  Escape                 quit\n";
+
+namespace {
+
+// "m:ss.cc" of a step's time.
+std::string timeText(int64_t step) {
+    const int64_t hundredths = step * 100 / stepsPerSecond;
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRId64 ":%02" PRId64 ".%02" PRId64, hundredths / 6000,
+                  hundredths / 100 % 60, hundredths % 100);
+    return text;
+}
+
+// The segment whose start is the last at or before `step`: the chapter a step belongs to (the
+// show's return to segment 9 after 10 and 11 is no chapter of its own).
+int32_t chapterOf(int64_t step) {
+    int32_t chapter = 1;
+    for (int32_t s = 2; s <= 11; ++s)
+        if (step >= segmentStartStep(s)) chapter = s;
+    return chapter;
+}
+
+void say(std::string* message, const std::string& text) {
+    if (message) *message = text;
+}
+
+}  // namespace
+
+ShowPlayer::ShowPlayer(int64_t frequency) : clock_(frequency), seeker_(showState), frequency_(frequency) {}
+
+StepRun ShowPlayer::take(int64_t elapsed) {
+    if (paused_) {
+        StepRun run;
+        if (!stepAsked_) return run;
+        stepAsked_ = false;
+        run.first = run.last = clock_.nextStep();
+        clock_.restartAt(run.last + 1, elapsed);
+        return run;
+    }
+    if (looping() && clock_.nextStep() >= loopEnd_) {
+        // Again from the loop's start, which takes the time its end would have had.
+        jumpTo(loopStart_, clock_.stepDueAt(loopEnd_));
+        seekMusic(loopStart_, stepsPerSecond);
+    }
+    return clock_.take(elapsed, looping() ? loopEnd_ - 1 : INT64_MAX);
+}
+
+int64_t ShowPlayer::wakeAt(int64_t elapsed) const {
+    // Paused, the loop looks at the messages sixty times a second.
+    return paused_ ? elapsed + (frequency_ > 0 ? frequency_ / stepsPerSecond : 0) : clock_.nextStepDueAt();
+}
+
+void ShowPlayer::jumpTo(int64_t step, int64_t dueAt) {
+    seeker_.seek(step);
+    clock_.restartAt(step, dueAt);
+}
+
+bool ShowPlayer::seek(int64_t step, int64_t elapsed, std::string* message) {
+    if (step < 0 || step >= showLengthSteps) {
+        say(message, "can't go to " + std::string(step < 0 ? "-" : "") + timeText(step < 0 ? -step : step) +
+                         ": the show runs from 0:00.00 to " + timeText(showLengthSteps - 1));
+        return false;
+    }
+    if (looping() && (step < loopStart_ || step >= loopEnd_)) loopStart_ = loopEnd_ = 0;
+    jumpTo(step, elapsed);
+    if (paused_)
+        stepAsked_ = true;  // the picture shows the step; the soundtrack waits for the resume
+    else
+        seekMusic(step, stepsPerSecond);
+    say(message, "at " + timeText(step) + " (step " + std::to_string(step) + ")" + (paused_ ? ", paused" : ""));
+    return true;
+}
+
+void ShowPlayer::setPaused(bool paused, int64_t elapsed) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (paused) {
+        stepAsked_ = false;
+        pauseMusic(true);
+        return;
+    }
+    // The step after the one shown is due now, and the soundtrack goes on from its sample.
+    clock_.restartAt(clock_.nextStep(), elapsed);
+    seekMusic(clock_.nextStep(), stepsPerSecond);
+    pauseMusic(false);
+}
+
+bool ShowPlayer::stepOnce(std::string* message) {
+    if (!paused_) {
+        say(message, "one step at a time only while paused (Space pauses)");
+        return false;
+    }
+    stepAsked_ = true;
+    return true;
+}
+
+bool ShowPlayer::toggleLoop() {
+    if (looping()) {
+        loopStart_ = loopEnd_ = 0;
+        return false;
+    }
+    const SegmentRun& run = segmentRunOf(clock_.nextStep() > 0 ? clock_.nextStep() - 1 : 0);
+    loopStart_ = run.start;
+    loopEnd_ = run.end;
+    return true;
+}
+
+bool ShowPlayer::command(PlayerCommand command, int64_t argument, int64_t elapsed, std::string* message) {
+    switch (command) {
+    case PlayerCommand::togglePause:
+        setPaused(!paused_, elapsed);
+        return true;
+    case PlayerCommand::seek: return seek(argument, elapsed, message);
+    case PlayerCommand::stepOnce: return stepOnce(message);
+    case PlayerCommand::toggleLoop: {
+        const bool on = toggleLoop();
+        say(message, on ? "looping segment " + std::to_string(segmentRunOf(loopStart_).segment) + " (" +
+                              timeText(loopStart_) + " to " + timeText(loopEnd_) + ")"
+                        : "loop off");
+        return true;
+    }
+    }
+    say(message, "unknown command " + std::to_string(static_cast<int>(command)));
+    return false;
+}
+
+bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::string* message) {
+    const int64_t next = clock_.nextStep();
+    const int64_t shown = next > 0 ? next - 1 : 0;
+    const int64_t jump = (shift ? 30 : 5) * stepsPerSecond;
+    switch (virtualKey) {
+    case keySpace:
+        setPaused(!paused_, elapsed);
+        say(message, paused_ ? "paused at " + timeText(shown) : "playing from " + timeText(next));
+        return true;
+    case keyLeft: seek(shown > jump ? shown - jump : 0, elapsed, message); return true;
+    case keyRight: seek(shown + jump, elapsed, message); return true;
+    case keyHome: seek(0, elapsed, message); return true;
+    case keyPageUp: {
+        const int32_t segment = chapterOf(shown);
+        const int64_t start = segmentStartStep(segment);
+        // Within a second of a segment's start, the one before; else this one's start.
+        const bool early = shown - start < stepsPerSecond && segment > 1;
+        seek(early ? segmentStartStep(segment - 1) : start, elapsed, message);
+        return true;
+    }
+    case keyPageDown: {
+        const int32_t segment = chapterOf(shown);
+        if (segment >= 11) {
+            say(message, "segment 11 is the last");
+            return true;
+        }
+        seek(segmentStartStep(segment + 1), elapsed, message);
+        return true;
+    }
+    case keyPeriod:
+        if (stepOnce(message)) say(message, "step " + std::to_string(next) + " (" + timeText(next) + ")");
+        return true;
+    case keyL:
+        command(PlayerCommand::toggleLoop, 0, elapsed, message);
+        return true;
+    default: return false;
+    }
+}

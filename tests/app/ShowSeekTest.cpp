@@ -1,0 +1,292 @@
+// Steps that are only run, seeks and the player's moves, on the generated show with a GL that
+// only counts its calls: the show's state is checked against the same show played from its
+// start, step by step.
+#include "app/Loop.h"
+#include "app/ShowClock.h"
+#include "app/ShowPlayer.h"
+#include "app/ShowSeek.h"
+#include "base/Globals.h"
+#include "demo/Demo.h"
+#include "demo/ShowState.h"
+#include "demo/Trace.h"
+#include "app/Shell.h"
+#include "tests/app/CountingGL.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The show's data is loaded once per process; `startState` is showState as the start-up leaves
+// it, before step 0.
+const ShowState& startState() {
+    static const ShowState start = [] {
+        ScopedWorkingDirectory inData(VESPERINE_DATA_DIR);
+        resetShellGlobals();
+        launchSettings.noSound = true;
+        launchSettings.fullscreen = false;
+        EXPECT_EQ(startDemo(), 1);
+        setStartupView();
+        return showState;
+    }();
+    return start;
+}
+
+std::string traceOf(int64_t step) { return formatTraceLine(readTraceRecord(step)); }
+
+void presentNothing() {}
+
+// The show played from its start, every step drawn: the state before each step (played[n]) and
+// the trace line after it (trace[n]).
+struct PlayedShow {
+    std::vector<ShowState> before;
+    std::vector<std::string> trace;
+    int64_t glCalls = 0;
+};
+
+const PlayedShow& played() {
+    static const PlayedShow show = [] {
+        PlayedShow p;
+        showState = startState();
+        const int64_t callsBefore = countingGL::calls();
+        for (int64_t n = 0; n < showLengthSteps; ++n) {
+            p.before.push_back(showState);
+            EXPECT_TRUE(runStep(stepTime(n), true, presentNothing));
+            p.trace.push_back(traceOf(n));
+        }
+        p.before.push_back(showState);
+        p.glCalls = countingGL::calls() - callsBefore;
+        return p;
+    }();
+    return show;
+}
+
+// The trace of `count` steps from `first`, only run from the state showState holds now.
+std::vector<std::string> runOnly(int64_t first, int64_t count) {
+    std::vector<std::string> lines;
+    for (int64_t n = first; n < first + count; ++n) {
+        runStep(stepTime(n), false, nullptr);
+        lines.push_back(traceOf(n));
+    }
+    return lines;
+}
+
+std::vector<std::string> playedTrace(int64_t first, int64_t count) {
+    const auto& trace = played().trace;
+    const int64_t end = std::min<int64_t>(first + count, static_cast<int64_t>(trace.size()));
+    return std::vector<std::string>(trace.begin() + first, trace.begin() + end);
+}
+
+// Every test starts from the show's start, with the played show at hand (made by the first).
+class OnShow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        played();
+        showState = startState();
+        launchSettings.noSound = true;
+    }
+};
+
+using OnlyRunSteps = OnShow;
+using ShowSeek = OnShow;
+using Player = OnShow;
+
+TEST_F(OnlyRunSteps, TheWholeShowOnlyRunMakesNoGLCallAndMovesAsDrawn) {
+    EXPECT_TRUE(countingGL::uncounted().empty()) << "GL calls the show can make but this test would not count: "
+                                                 << ::testing::PrintToString(countingGL::uncounted());
+    ASSERT_GT(played().glCalls, showLengthSteps) << "drawn steps make GL calls, or the count counts nothing";
+
+    const int64_t callsBefore = countingGL::calls();
+    const std::vector<std::string> onlyRun = runOnly(0, showLengthSteps);
+    EXPECT_EQ(countingGL::calls() - callsBefore, 0);
+    ASSERT_EQ(onlyRun.size(), played().trace.size());
+    for (size_t n = 0; n < onlyRun.size(); ++n) ASSERT_EQ(onlyRun[n], played().trace[n]) << "step " << n;
+
+    // The first drawn step after them loads the projection they left: the late segments' 45
+    // degrees here. The one GL state a frame inherits.
+    EXPECT_EQ(showState.perspectiveAngle, 45.0f);
+}
+
+TEST_F(OnlyRunSteps, SegmentFiveKeepsItsNarrowPerspectiveAcrossStepsThatAreOnlyRun) {
+    const int64_t start = segmentStartStep(5);
+    showState = played().before[static_cast<size_t>(start)];
+    runOnly(start, 30);
+    EXPECT_EQ(showState.perspectiveAngle, 25.0f);
+}
+
+// Every seek: the steps from there are the played show's.
+TEST_F(ShowSeek, FromAnyStateToAnyStepTheShowGoesOnAsPlayed) {
+    ShowSeeker seeker(startState());
+    struct Case {
+        const char* name;
+        int64_t to;
+    };
+    std::vector<Case> cases = {
+        {"forward, far", 13000}, {"backward", 301},        {"to the start", 0},
+        {"a kept state", 600},   {"just before one", 599}, {"the last step", showLengthSteps - 1},
+    };
+    for (int32_t segment = 1; segment <= 11; ++segment) cases.push_back({"a segment's start", segmentStartStep(segment)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(c.to));
+        ASSERT_TRUE(seeker.seek(c.to));
+        const int64_t count = std::min<int64_t>(90, showLengthSteps - c.to);
+        EXPECT_EQ(runOnly(c.to, count), playedTrace(c.to, count));
+    }
+}
+
+TEST_F(ShowSeek, AStepOutsideTheShowChangesNothing) {
+    ShowSeeker seeker(startState());
+    showState = played().before[1234];
+    for (const int64_t step : {int64_t{-1}, showLengthSteps, int64_t{1} << 40}) {
+        EXPECT_FALSE(seeker.seek(step)) << step;
+        EXPECT_EQ(traceOf(0), formatTraceLine({0, played().before[1234], true})) << step;
+    }
+}
+
+TEST_F(ShowSeek, SegmentStretchesAreThePlayedShows) {
+    const std::vector<SegmentRun>& runs = segmentRuns();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().start, 0);
+    EXPECT_EQ(runs.back().end, showLengthSteps);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("stretch " + std::to_string(i) + " of segment " + std::to_string(runs[i].segment));
+        if (i > 0) {
+            EXPECT_EQ(runs[i].start, runs[i - 1].end);
+        }
+        for (int64_t n = runs[i].start; n < runs[i].end; ++n)
+            ASSERT_EQ(played().before[static_cast<size_t>(n + 1)].timelineState, runs[i].segment) << "step " << n;
+    }
+    // Each of the eleven starts where its first stretch does, in order; after 10 and 11 the show
+    // goes back to 9.
+    for (int32_t segment = 2; segment <= 11; ++segment) EXPECT_LT(segmentStartStep(segment - 1), segmentStartStep(segment));
+    EXPECT_EQ(segmentRunOf(segmentRunOf(segmentStartStep(10)).end).segment, 9);
+    EXPECT_EQ(segmentStartStep(0), -1);
+    EXPECT_EQ(segmentStartStep(12), -1);
+}
+
+// The player in virtual time: a clock of 600 ticks a second, ten ticks a step.
+constexpr int64_t hz = 600, tick = hz / 60;
+
+// Runs every pass from `from` to `to` ticks, one pass a tick, and returns the steps run.
+std::vector<int64_t> playFor(ShowPlayer& player, int64_t from, int64_t to) {
+    std::vector<int64_t> steps;
+    for (int64_t at = from; at < to; ++at) {
+        const StepRun run = player.take(at);
+        for (int64_t n = run.first; n <= run.last; ++n) {
+            runStep(stepTime(n), n == run.last, presentNothing);
+            steps.push_back(n);
+        }
+    }
+    return steps;
+}
+
+TEST_F(Player, APauseRunsNothingAndTheShowGoesOnFromWhereItStopped) {
+    ShowPlayer player(hz);
+    playFor(player, 0, 100 * tick);  // steps 0 to 99
+    ASSERT_EQ(player.position(), 100);
+    player.setPaused(true, 100 * tick);
+    EXPECT_TRUE(playFor(player, 100 * tick, 220 * tick).empty()) << "two seconds paused";
+    player.setPaused(false, 220 * tick);
+    const std::vector<int64_t> after = playFor(player, 220 * tick, 230 * tick);
+    ASSERT_EQ(after.size(), 10u);
+    EXPECT_EQ(after.front(), 100);
+    EXPECT_EQ(traceOf(after.back()), played().trace[static_cast<size_t>(after.back())]);
+}
+
+TEST_F(Player, SeeksLandOnTheirStepPlayingOrPausedAndInsideALoop) {
+    ShowPlayer player(hz);
+    std::string said;
+    int64_t now = 0;
+    const auto play = [&](int64_t steps) {
+        const std::vector<int64_t> ran = playFor(player, now, now + steps * tick);
+        now += steps * tick;
+        return ran;
+    };
+    play(30);
+
+    ASSERT_TRUE(player.seek(9000, now, &said));
+    EXPECT_EQ(said, "at 2:30.00 (step 9000)");
+    std::vector<int64_t> ran = play(5);
+    EXPECT_EQ(ran.front(), 9000);
+    EXPECT_EQ(traceOf(ran.back()), played().trace[static_cast<size_t>(ran.back())]);
+
+    // Paused: the seek's step is drawn once, and nothing more runs.
+    player.setPaused(true, now);
+    ASSERT_TRUE(player.seek(2000, now, &said));
+    EXPECT_EQ(said, "at 0:33.33 (step 2000), paused");
+    EXPECT_EQ(play(60), std::vector<int64_t>{2000});
+    EXPECT_EQ(traceOf(2000), played().trace[2000]);
+    ASSERT_TRUE(player.stepOnce(&said));
+    EXPECT_EQ(play(60), std::vector<int64_t>{2001});
+    player.setPaused(false, now);
+    EXPECT_EQ(play(1), std::vector<int64_t>{2002});
+
+    // Looping segment 2: past its end the show starts the segment again, as played.
+    const int64_t start = segmentStartStep(2), end = segmentStartStep(3);
+    ASSERT_TRUE(player.seek(end - 20, now, &said));
+    EXPECT_TRUE(player.toggleLoop());
+    ran = play(40);
+    ASSERT_EQ(ran.size(), 40u);
+    EXPECT_EQ(ran[19], end - 1);
+    EXPECT_EQ(ran[20], start);
+    EXPECT_EQ(traceOf(ran.back()), played().trace[static_cast<size_t>(ran.back())]);
+    // A seek inside the loop keeps it; one outside ends it.
+    ASSERT_TRUE(player.seek(end - 2, now, &said));
+    EXPECT_TRUE(player.looping());
+    EXPECT_EQ(play(3).back(), start);
+    ASSERT_TRUE(player.seek(end + 100, now, &said));
+    EXPECT_FALSE(player.looping());
+
+    // Outside the show: a message, and nothing changes.
+    const int64_t at = player.position();
+    EXPECT_FALSE(player.seek(showLengthSteps, now, &said));
+    EXPECT_EQ(said, "can't go to 4:02.00: the show runs from 0:00.00 to 4:01.98");
+    EXPECT_FALSE(player.seek(-60, now, &said));
+    EXPECT_EQ(said, "can't go to -0:01.00: the show runs from 0:00.00 to 4:01.98");
+    EXPECT_EQ(player.position(), at);
+}
+
+TEST_F(Player, EachKeyGoesWhereItSays) {
+    ShowPlayer player(hz);
+    int64_t now = 0;
+    std::string said;
+    const int64_t seg3 = segmentStartStep(3), seg4 = segmentStartStep(4);
+    struct Case {
+        const char* name;
+        uintptr_t key;
+        bool shift;
+        int64_t from;   // the step shown before the key
+        int64_t shown;  // the step shown after it (-1: nothing moves)
+    };
+    const Case cases[] = {
+        {"Right", 0x27, false, 1000, 1300},
+        {"Shift+Right", 0x27, true, 1000, 2800},
+        {"Left", 0x25, false, 1000, 700},
+        {"Shift+Left", 0x25, true, 1000, 0},
+        {"Home", 0x24, false, 5000, 0},
+        {"Page Down", 0x22, false, seg3 + 10, seg4},
+        {"Page Up, well into a segment", 0x21, false, seg3 + 100, seg3},
+        {"Page Up, in its first second", 0x21, false, seg3 + 10, segmentStartStep(2)},
+        {"Right, past the end", 0x27, false, showLengthSteps - 100, -1},
+        {"Page Down in the last segment", 0x22, false, segmentStartStep(11) + 5, -1},
+        {"an unbound key", 'Q', false, 1000, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(player.seek(c.from, now, &said));
+        playFor(player, now, now + tick);  // the step is drawn
+        now += tick;
+        ASSERT_EQ(player.position(), c.from + 1);
+        EXPECT_EQ(player.key(c.key, c.shift, now, &said), c.key != 'Q');
+        const std::vector<int64_t> ran = playFor(player, now, now + tick);
+        now += tick;
+        ASSERT_EQ(ran.size(), 1u);
+        EXPECT_EQ(ran[0], c.shown < 0 ? c.from + 1 : c.shown);
+        EXPECT_EQ(traceOf(ran[0]), played().trace[static_cast<size_t>(ran[0])]);
+    }
+}
+
+}  // namespace
