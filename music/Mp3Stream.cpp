@@ -148,10 +148,10 @@ int Mp3Stream::seek(int64_t frame) {
         if (mpg123_scan(handle_) != MPG123_OK) return SOUND_ERR_FILE_BAD;
         scanned_ = true;
     }
-    const off_t target = static_cast<off_t>(frame);
-    if (static_cast<int64_t>(target) != frame) return SOUND_ERR_FILE_BAD;
+    // Past the end is the end: the sound is over there, so the next read gives nothing.
     const off_t length = mpg123_length(handle_);
-    if (length >= 0 && target > length) return SOUND_ERR_FILE_BAD;
+    if (length < 0) return SOUND_ERR_FILE_BAD;
+    const off_t target = frame < static_cast<int64_t>(length) ? static_cast<off_t>(frame) : length;
     if (mpg123_seek(handle_, target, SEEK_SET) != target) return SOUND_ERR_FILE_BAD;
     ended_ = false;
     return 0;

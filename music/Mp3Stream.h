@@ -29,9 +29,9 @@ public:
     // every later call returns 0.
     int read(int16_t* frames, int frameCount);
     // Goes to output frame `frame`, exactly (the file is scanned once for its frame index, and
-    // decoding is gapless, so the samples from there equal those of a read from the start).
-    // Returns 0, 15 for a negative frame or a stream that is not open, 11 when libmpg123 cannot
-    // go there (past the end, or a read error).
+    // decoding is gapless, so the samples from there equal those of a read from the start); a
+    // frame past the end goes to the end. Returns 0, 15 for a negative frame or a stream that
+    // is not open, 11 when libmpg123 cannot go there (a read error).
     int seek(int64_t frame);
     // The output frame the next read starts at; -1 when not open.
     int64_t position() const;

@@ -66,7 +66,7 @@ void seekMusic(int64_t step, int stepsPerSecond) {
     // Whole seconds and the rest apart, so the product never overflows; at 44100 Hz and 60
     // steps a second every step starts on a whole sample.
     const int64_t frame = step / stepsPerSecond * rate + step % stepsPerSecond * rate / stepsPerSecond;
-    // Past the soundtrack's end there is nothing to hear: the stream is left where it is.
+    // Past the soundtrack's end it has ended, and nothing is heard.
     if (!soundLayer.streamSetPCMPosition(musicStream, frame)) return;
     // A soundtrack that had played to its end goes back on its channel, from the new place.
     if (!soundLayer.isPlaying(musicChannel)) soundLayer.streamPlay(musicChannel, musicStream);

@@ -20,8 +20,8 @@ void playMusic();
 // noSound is true.
 void stopMusic();
 // Puts the playing soundtrack at the sample of `step`, a step of `stepsPerSecond` a second,
-// exactly; a soundtrack that had played to its end plays again from there. A step past the
-// soundtrack's end leaves it as it is. No call at all while noSound is true or before playMusic.
+// exactly; a soundtrack that had played to its end plays again from there, and one put past
+// its end is silent. No call at all while noSound is true or before playMusic.
 void seekMusic(int64_t step, int stepsPerSecond);
 // Pauses or resumes the soundtrack where it is. No call at all while noSound is true or before
 // playMusic.

@@ -94,10 +94,10 @@ int FSOUND_GetOutputRate();
 signed char FSOUND_SetPaused(int channel, signed char paused);
 // Moves a stream to sample frame `frame` of its decoded sound, exactly: the samples it gives
 // from there equal those of a play from the start. The first move reads the whole file once
-// for its frame index. A stream on no channel (never played, or played to its end) starts
-// from there at its next FSOUND_Stream_Play, instead of from the beginning. False with 15 for a
-// handle that is not open or a negative frame, 11 when the position cannot be reached (past
-// the end of the sound, or the file cannot be read).
+// for its frame index; a frame past the end of the sound ends the stream there. A stream on no
+// channel (never played, or played to its end) starts from there at its next
+// FSOUND_Stream_Play, instead of from the beginning. False with 15 for a handle that is not
+// open or a negative frame, 11 when the file cannot be read.
 signed char FSOUND_Stream_SetPCMPosition(FSOUND_STREAM* stream, int64_t frame);
 // The sample frame a stream's next decoded sample has; -1 for a handle that is not open.
 int64_t FSOUND_Stream_GetPCMPosition(FSOUND_STREAM* stream);

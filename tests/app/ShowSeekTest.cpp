@@ -10,7 +10,11 @@
 #include "demo/ShowState.h"
 #include "demo/Trace.h"
 #include "app/Shell.h"
+#include "app/headless/HeadlessAudio.h"
+#include "music/Music.h"
+#include "music/SoundLayer.h"
 #include "tests/app/CountingGL.h"
+#include "tests/music/Mp3Fixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +291,75 @@ TEST_F(Player, EachKeyGoesWhereItSays) {
         EXPECT_EQ(ran[0], c.shown < 0 ? c.from + 1 : c.shown);
         EXPECT_EQ(traceOf(ran[0]), played().trace[static_cast<size_t>(ran[0])]);
     }
+}
+
+// The soundtrack through the headless output, pulled by the test: after every move the output
+// is the soundtrack decoded from the sample of the step the show is at (735 a step at 44100 Hz).
+TEST_F(Player, TheSoundtrackFollowsEveryMoveToTheSample) {
+    ScopedWorkingDirectory inData(VESPERINE_DATA_DIR);
+    static const std::vector<int16_t> decoded = decodeMp3("data/track.mp3", 44100, 2);
+    ASSERT_FALSE(decoded.empty());
+    const int64_t soundFrames = static_cast<int64_t>(decoded.size() / 2);
+    headlessAudio::reset();
+    launchSettings.noSound = false;
+    openMusic();
+    ASSERT_FALSE(launchSettings.noSound) << "the headless output did not open";
+    playMusic();
+    // What the output plays next, `frames` long, against the soundtrack from `step` on.
+    const auto expectSoundAt = [&](int64_t step, const char* what) {
+        SCOPED_TRACE(what);
+        const int frames = 735;
+        std::vector<int16_t> out(frames * 2);
+        ASSERT_EQ(headlessAudio::pull(out.data(), frames), frames);
+        const int64_t from = step * 735;
+        std::vector<int16_t> expected(frames * 2, 0);
+        for (int64_t i = 0; i < frames && from + i < soundFrames; ++i) {
+            expected[static_cast<size_t>(2 * i)] = decoded[static_cast<size_t>(2 * (from + i))];
+            expected[static_cast<size_t>(2 * i + 1)] = decoded[static_cast<size_t>(2 * (from + i) + 1)];
+        }
+        EXPECT_EQ(out, expected) << "step " << step;
+    };
+
+    ShowPlayer player(hz);
+    std::string said;
+    int64_t now = 0;
+    const auto play = [&](int64_t steps) {
+        const std::vector<int64_t> ran = playFor(player, now, now + steps * tick);
+        now += steps * tick;
+        return ran;
+    };
+    expectSoundAt(0, "the start");
+    ASSERT_TRUE(player.seek(9000, now, &said));
+    expectSoundAt(9000, "forward");
+    ASSERT_TRUE(player.seek(300, now, &said));
+    expectSoundAt(300, "backward");
+    ASSERT_TRUE(player.seek(segmentStartStep(5), now, &said));
+    expectSoundAt(segmentStartStep(5), "a segment's start");
+    EXPECT_FALSE(player.seek(showLengthSteps, now, &said));
+    expectSoundAt(segmentStartStep(5) + 1, "past the end: nothing changes");
+    ASSERT_TRUE(player.seek(showLengthSteps - 1, now, &said));
+    expectSoundAt(showLengthSteps - 1, "the last step, after the soundtrack's end: silence");
+
+    // Paused and moved: silent until the resume, then from the step after the one shown.
+    ASSERT_TRUE(player.seek(4000, now, &said));
+    player.setPaused(true, now);
+    ASSERT_TRUE(player.seek(7000, now, &said));
+    play(10);
+    std::vector<int16_t> quiet(735 * 2, 1);
+    headlessAudio::pull(quiet.data(), 735);
+    EXPECT_EQ(quiet, std::vector<int16_t>(735 * 2, 0)) << "paused";
+    player.setPaused(false, now);
+    expectSoundAt(7001, "resumed");
+
+    // A loop's wrap takes the soundtrack back to the loop's start with the picture.
+    const SegmentRun& run = segmentRunOf(segmentStartStep(3));
+    ASSERT_TRUE(player.seek(run.end - 3, now, &said));
+    ASSERT_TRUE(player.toggleLoop());
+    EXPECT_EQ(play(4).back(), run.start);
+    expectSoundAt(run.start, "the loop's wrap");
+
+    stopMusic();
+    headlessAudio::reset();
 }
 
 }  // namespace

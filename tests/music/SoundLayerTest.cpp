@@ -258,16 +258,15 @@ TEST_F(SoundLayer, SeekAndPauseKeepTheSoundToTheSample) {
     ASSERT_TRUE(FSOUND_SetPaused(channel, false));
     EXPECT_EQ(pull(2000), decodedFrom(735 * 61 + 3000, 2000));
 
-    // Past the end: refused, and the sound goes on where it was.
-    EXPECT_FALSE(FSOUND_Stream_SetPCMPosition(stream, length + 10000));
-    EXPECT_EQ(FSOUND_GetError(), SOUND_ERR_FILE_BAD);
+    // A negative frame is refused and changes nothing; past the end, the sound is over.
     EXPECT_FALSE(FSOUND_Stream_SetPCMPosition(stream, -1));
     EXPECT_EQ(FSOUND_GetError(), SOUND_ERR_INVALID_PARAM);
     EXPECT_EQ(pull(100), decodedFrom(735 * 61 + 5000, 100));
+    ASSERT_TRUE(FSOUND_Stream_SetPCMPosition(stream, length + 10000));
+    EXPECT_TRUE(silent(pull(3000)));
+    EXPECT_FALSE(FSOUND_IsPlaying(channel));
 
     // Played to its end, then moved: the next play starts there, not from the beginning.
-    pullToTheEnd(channel);
-    EXPECT_FALSE(FSOUND_IsPlaying(channel));
     ASSERT_TRUE(FSOUND_Stream_SetPCMPosition(stream, 30000));
     EXPECT_EQ(FSOUND_Stream_Play(channel, stream), channel);
     EXPECT_EQ(pull(1000), decodedFrom(30000, 1000));
@@ -294,8 +293,8 @@ TEST_F(SoundLayer, SoundtrackSeeksToTheSampleOfAStep) {
     pullToTheEnd(musicChannel);
     seekMusic(10, 60);
     EXPECT_EQ(pull(500), std::vector<int16_t>(expected.begin() + 7350 * 2, expected.begin() + (7350 + 500) * 2));
-    seekMusic(60 * 60, 60);  // a minute in: past this soundtrack's end, left where it is
-    EXPECT_EQ(pull(500), std::vector<int16_t>(expected.begin() + 7850 * 2, expected.begin() + (7850 + 500) * 2));
+    seekMusic(60 * 60, 60);  // a minute in: past this soundtrack's end, nothing to hear
+    EXPECT_TRUE(silent(pull(2000)));
     stopMusic();
 }
 
