@@ -71,8 +71,32 @@ int64_t passClock = 0;
 int64_t escapeAfter = 0;  // the viewer presses Escape once a step from this one on has run
 bool escaped = false;
 
+// A key the viewer presses once `afterStep` has run (after the key before it), or, with
+// `afterWaits`, once the loop has waited that many times since the key before.
+struct KeyPress {
+    uintptr_t key;
+    bool shift;
+    int64_t afterStep;
+    int afterWaits = 0;
+};
+std::vector<KeyPress> keyScript;
+size_t nextKey = 0;
+int waitsSinceKey = 0;
+bool controlsWanted = false;  // the run has --controls
+
+void press(const KeyPress& k) {
+    if (k.shift) headless::postMessage(platform::WM_KEYDOWN, platform::VK_SHIFT);
+    headless::postMessage(platform::WM_KEYDOWN, k.key);
+    headless::postMessage(platform::WM_KEYUP, k.key);
+    if (k.shift) headless::postMessage(platform::WM_KEYUP, platform::VK_SHIFT);
+    ++nextKey;
+    waitsSinceKey = 0;
+}
+
 void observeStep(int64_t step, bool drawn) {
     seen->push_back({step, drawn, passClock, formatTraceLine(readTraceRecord(step))});
+    if (nextKey < keyScript.size() && keyScript[nextKey].afterWaits == 0 && step == keyScript[nextKey].afterStep)
+        press(keyScript[nextKey]);
     if (step >= escapeAfter && !escaped) {
         escaped = true;
         headless::postMessage(platform::WM_KEYDOWN, platform::VK_ESCAPE);
@@ -85,6 +109,7 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
     ScopedWorkingDirectory inData(dataDir);
     headless::reset();
     resetShellGlobals();
+    playerControls = controlsWanted;
     using headless::DialogAction;
     headless::scriptDialog({{DialogAction::Click, 1010}, {DialogAction::Click, 1011}, {DialogAction::Click, 1}});
     int64_t now = clockOrigin;
@@ -108,11 +133,18 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
         }
         headless::setClock(now, ticksPerSecond);
     });
-    headless::onWait([&](int64_t counter) { run.waits.push_back(counter); });
+    headless::onWait([&](int64_t counter) {
+        run.waits.push_back(counter);
+        if (nextKey < keyScript.size() && keyScript[nextKey].afterWaits > 0 &&
+            ++waitsSinceKey >= keyScript[nextKey].afterWaits)
+            press(keyScript[nextKey]);
+    });
 
     seen = &run.steps;
     escapeAfter = lastStep;
     escaped = false;
+    nextKey = 0;
+    waitsSinceKey = 0;
     stepObserver = observeStep;
     demoStartup = startShowOnce;
     drawFramesInFull(false);  // the state is what is checked here, not the pictures
@@ -215,6 +247,57 @@ TEST_F(PacedPlayer, AStallGivesUpStepsAndTheShowStaysWithTheClock) {
     EXPECT_NEAR(static_cast<double>(givenUp), 2.0 * 60 - ShowClock::maxStepsPerPass, 2.0);
     // Up to the stall, the show is the capture's.
     for (int64_t n = 0; n < 3 * 60; ++n) ASSERT_EQ(run.steps[static_cast<size_t>(n)].line, reference()[static_cast<size_t>(n)]);
+}
+
+// The viewer's keys go through the window procedure to the player with --controls, and each
+// move lands on its step as the played show has it; without --controls they change nothing.
+TEST_F(PacedPlayer, KeysMoveTheShowOnlyWithControls) {
+    const Machine machine{"a 60 Hz display", 60, 0.002};
+    keyScript = {
+        {0x27, false, 100},        // Right: 5 s on, from the step shown
+        {0x20, false, 410},        // Space: pause ...
+        {0x20, false, 0, 120},     // ... and two seconds of waits later, Space again
+        {0x25, true, 430},         // Shift+Left: 30 s back, so the start
+        {0x4C, false, 50},         // L, in segment 1: loops it; nothing visible yet
+        {0x22, false, 60},         // Page Down: segment 2 (and out of the loop)
+        {'Q', false, 1115},        // a key that is none of the player's
+    };
+    const int64_t segment2 = 1110;  // 18.5 s, the first step of segment 2's cue window
+    for (const bool controls : {true, false}) {
+        SCOPED_TRACE(controls ? "with --controls" : "without");
+        controlsWanted = controls;
+        const PlayerRun run = play(machine, controls ? segment2 + 20 : 590);
+        controlsWanted = false;
+        EXPECT_EQ(run.exitCode, 0);
+        if (!controls) {
+            // The show as the capture has it, every step once in order.
+            ASSERT_GE(run.steps.size(), 591u);
+            for (int64_t n = 0; n <= 590; ++n) ASSERT_EQ(run.steps[static_cast<size_t>(n)].line, reference()[static_cast<size_t>(n)]);
+            continue;
+        }
+        std::vector<int64_t> order;
+        for (const StepSeen& s : run.steps) {
+            if (s.step < stepsChecked) {
+                ASSERT_EQ(s.line, reference()[static_cast<size_t>(s.step)]) << "step " << s.step;
+            }
+            order.push_back(s.step);
+        }
+        // The step run after the last run of `step`.
+        const auto after = [&](int64_t step) {
+            const auto at = std::find(order.rbegin(), order.rend(), step);
+            return at == order.rend() || at == order.rbegin() ? int64_t{-1} : *(at - 1);
+        };
+        EXPECT_EQ(after(100), 400);
+        EXPECT_EQ(after(410), 411) << "paused, and went on from the step after";
+        EXPECT_EQ(after(430), 0);
+        EXPECT_EQ(after(60), segment2);
+        EXPECT_EQ(order.back(), segment2 + 20);
+        // No step ran while paused: two seconds of waits lie between 410 and 411.
+        const auto paused = std::find(order.begin(), order.end(), 410) - order.begin();
+        EXPECT_GE(run.steps[static_cast<size_t>(paused) + 1].passClock - run.steps[static_cast<size_t>(paused)].passClock,
+                  2 * ticksPerSecond - ticksPerSecond / 10);
+    }
+    keyScript.clear();
 }
 
 }  // namespace
