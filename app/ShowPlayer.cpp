@@ -46,6 +46,9 @@ std::string timeText(int64_t step) {
     return text;
 }
 
+// Where a step is, as the player's messages name it: "m:ss.cc (step n)".
+std::string whereText(int64_t step) { return timeText(step) + " (step " + std::to_string(step) + ")"; }
+
 // The segment whose start is the last at or before `step`: the chapter a step belongs to (the
 // show's return to segment 9 after 10 and 11 is no chapter of its own).
 int32_t chapterOf(int64_t step) {
@@ -102,7 +105,7 @@ bool ShowPlayer::seek(int64_t step, int64_t elapsed, std::string* message) {
         stepAsked_ = true;  // the picture shows the step; the soundtrack waits for the resume
     else
         seekMusic(step, stepsPerSecond);
-    say(message, "at " + timeText(step) + " (step " + std::to_string(step) + ")" + (paused_ ? ", paused" : ""));
+    say(message, "at " + whereText(step) + (paused_ ? ", paused" : ""));
     return true;
 }
 
@@ -166,7 +169,7 @@ bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::str
     switch (virtualKey) {
     case keySpace:
         setPaused(!paused_, elapsed);
-        say(message, paused_ ? "paused at " + timeText(shown) : "playing from " + timeText(next));
+        say(message, paused_ ? "paused at " + whereText(shown) : "playing from " + whereText(next));
         return true;
     case keyLeft: seek(shown > jump ? shown - jump : 0, elapsed, message); return true;
     case keyRight: seek(shown + jump, elapsed, message); return true;
@@ -189,7 +192,7 @@ bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::str
         return true;
     }
     case keyPeriod:
-        if (stepOnce(message)) say(message, "step " + std::to_string(next) + " (" + timeText(next) + ")");
+        if (stepOnce(message)) say(message, "at " + whereText(next) + ", paused");
         return true;
     case keyL:
         command(PlayerCommand::toggleLoop, 0, elapsed, message);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -183,6 +184,22 @@ protected:
 
     std::string output() const { return readFile(log_); }
 
+    // Waits for the program's output to hold a line that starts with `start`, after the
+    // `skip` lines before; returns that line, empty when none comes.
+    std::string waitLine(const std::string& start, double seconds = 30) {
+        std::string found;
+        until(seconds, [&] {
+            std::istringstream in(output());
+            int seen = 0;
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind(start, 0) == 0 && seen++ >= linesTaken_[start]) found = line;
+            return !found.empty();
+        });
+        if (!found.empty()) ++linesTaken_[start];
+        return found;
+    }
+    std::map<std::string, int> linesTaken_;  // per start, the lines waitLine has handed out
+
     XServer x_;
     TempDir start_;
     std::string log_ = start_.file("vesperine.log");
@@ -258,6 +275,71 @@ TEST_F(EndToEnd, TheShowRunsSixtyStepsASecondAndTheFreeRunOneAFrame) {
         ASSERT_GE(r.frames, 1) << "no loop report in:\n" << output();
         expectPacing(r, free);
     }
+}
+
+// The step a player message names: "vesperine: ... (step n)...".
+long long stepNamed(const std::string& line) {
+    const size_t at = line.find("(step ");
+    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + 6);
+}
+
+// With --controls the viewer's keys pause, seek, step and loop, and each move names the step it
+// lands on; without, the same keys change nothing and the show keeps the wall clock's pace.
+TEST_F(EndToEnd, WithControlsTheKeysMoveTheShowAndWithoutThemNothing) {
+    const std::string dialog = startToDialog({"--controls"});
+    ASSERT_FALSE(dialog.empty()) << output();
+    keys("alt+w alt+n Return");
+    const std::string window = waitDemoWindow(dialog);
+    ASSERT_FALSE(window.empty()) << output();
+    activate(window);
+
+    keys("space");
+    const long long paused = stepNamed(waitLine("vesperine: paused at "));
+    ASSERT_GE(paused, 0) << output();
+    struct Move {
+        const char* keys;
+        long long step;  // the step the move names
+    };
+    const long long stepped = paused + 301;
+    const Move moves[] = {
+        {"Right", paused + 300},
+        {"period", stepped},
+        {"shift+Left", std::max(0LL, stepped - 1800)},
+        {"Home", 0},
+        {"Next", 1110},  // segment 2, at 18.5 s
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.keys);
+        keys(m.keys);
+        const std::string line = waitLine("vesperine: at ");
+        EXPECT_EQ(stepNamed(line), m.step) << output();
+        EXPECT_NE(line.find(", paused"), std::string::npos) << line;
+    }
+    keys("l");
+    EXPECT_FALSE(waitLine("vesperine: looping segment 2 (0:18.50 to 0:36.").empty()) << output();
+    keys("space");
+    EXPECT_EQ(stepNamed(waitLine("vesperine: playing from ")), 1111) << output();
+    keys("Escape");
+    EXPECT_EQ(waitDemoExit(), 0) << output();
+
+    // Without --controls.
+    log_ = start_.file("plain.log");
+    const std::string plain = startToDialog({}, {"VESPERINE_FRAME_RATE=1"});
+    ASSERT_FALSE(plain.empty()) << output();
+    keys("alt+w alt+n Return");
+    const std::string plainWindow = waitDemoWindow(plain);
+    ASSERT_FALSE(plainWindow.empty()) << output();
+    activate(plainWindow);
+    keys("space Home Next l");
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    keys("Escape");
+    ASSERT_EQ(waitDemoExit(), 0) << output();
+    const std::string log = output();
+    for (const char* said : {"vesperine: at ", "vesperine: paused", "vesperine: looping"})
+        EXPECT_EQ(log.find(said), std::string::npos) << "a key moved the show without --controls:\n" << log;
+    const LoopReport r = parseLoopReport(log);
+    ASSERT_GE(r.frames, 1) << log;
+    expectPacing(r, false);
 }
 
 TEST_F(EndToEnd, The800x600ChoiceThroughItsMnemonicAndClosingTheWindowEndsWithZero) {
