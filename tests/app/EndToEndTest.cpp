@@ -3,6 +3,7 @@
 // closing to end, message boxes answered. Each test gets its own X server on a free display
 // with openbox managing focus and full screen.
 #include "tests/support/LoopReport.h"
+#include "tests/support/PlayerMessages.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
 
@@ -184,17 +185,11 @@ protected:
 
     std::string output() const { return readFile(log_); }
 
-    // Waits for the program's output to hold a line that starts with `start`, after the
-    // `skip` lines before; returns that line, empty when none comes.
+    // Waits for the next line of the program's output that starts with `start` (each line is
+    // handed out once); empty when none comes.
     std::string waitLine(const std::string& start, double seconds = 30) {
         std::string found;
-        until(seconds, [&] {
-            std::istringstream in(output());
-            int seen = 0;
-            for (std::string line; std::getline(in, line);)
-                if (line.rfind(start, 0) == 0 && seen++ >= linesTaken_[start]) found = line;
-            return !found.empty();
-        });
+        until(seconds, [&] { return !(found = nthLineStartingWith(output(), start, linesTaken_[start])).empty(); });
         if (!found.empty()) ++linesTaken_[start];
         return found;
     }
@@ -275,12 +270,6 @@ TEST_F(EndToEnd, TheShowRunsSixtyStepsASecondAndTheFreeRunOneAFrame) {
         ASSERT_GE(r.frames, 1) << "no loop report in:\n" << output();
         expectPacing(r, free);
     }
-}
-
-// The step a player message names: "vesperine: ... (step n)...".
-long long stepNamed(const std::string& line) {
-    const size_t at = line.find("(step ");
-    return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + 6);
 }
 
 // With --controls the viewer's keys pause, seek, step and loop, and each move names the step it

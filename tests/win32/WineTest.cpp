@@ -10,6 +10,7 @@
 // The file checks always look at the 32-bit release file.
 #include "tests/music/Mp3Fixture.h"
 #include "tests/support/LoopReport.h"
+#include "tests/support/PlayerMessages.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XSession.h"
 
@@ -268,6 +269,16 @@ protected:
     }
 
     std::string output() const { return readFile(log_); }
+
+    // Waits for the next line of the program's output that starts with `start` (each line is
+    // handed out once); empty when none comes.
+    std::string waitLine(const std::string& start, double seconds = 60) {
+        std::string found;
+        until(seconds, [&] { return !(found = nthLineStartingWith(output(), start, linesTaken_[start])).empty(); });
+        if (!found.empty()) ++linesTaken_[start];
+        return found;
+    }
+    std::map<std::string, int> linesTaken_;
 
     // Starts the program, answers the dialog with `dialogKeys`, lets the show run in its window
     // for `duration`, then ends it with Escape, which must give exit code 0.
@@ -538,6 +549,35 @@ TEST_F(Win32Program, TheShowRunsSixtyStepsASecondAndTheFreeRunOneAFrame) {
         ASSERT_GE(r.frames, 1) << "no loop report in:\n" << output();
         expectPacing(r, free);
     }
+}
+
+// With --controls the Windows program's keys pause, seek, step and loop through the real
+// window procedure, and each move names the step it lands on.
+TEST_F(Win32Program, WithControlsTheKeysMoveTheShow) {
+    start("", {"--controls"});
+    ASSERT_FALSE(waitDialog().empty()) << output();
+    keys("alt+w alt+n Return");
+    ASSERT_EQ(waitWindow().count("client"), 1u) << output();
+    keys("space");
+    const long long paused = stepNamed(waitLine("vesperine: paused at "));
+    ASSERT_GE(paused, 0) << output();
+    const long long stepped = paused + 301;
+    const struct {
+        const char* keys;
+        long long step;
+    } moves[] = {{"Right", paused + 300}, {"period", stepped}, {"shift+Left", std::max(0LL, stepped - 1800)},
+                 {"Home", 0}, {"Next", 1110}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.keys);
+        keys(m.keys);
+        EXPECT_EQ(stepNamed(waitLine("vesperine: at ")), m.step) << output();
+    }
+    keys("l");
+    EXPECT_FALSE(waitLine("vesperine: looping segment 2 (0:18.50 to ").empty()) << output();
+    keys("space");
+    EXPECT_EQ(stepNamed(waitLine("vesperine: playing from ")), 1111) << output();
+    keys("Escape");
+    EXPECT_EQ(waitExit(), 0) << output();
 }
 
 class Win64Program : public Win32Program {
