@@ -78,6 +78,13 @@ void reportFrameRate() {
                  loopCounts.stepsRun, loopCounts.stepsGivenUp, freeRun ? "free run" : "paced");
 }
 
+// A player's message on standard error, at once: a Windows program's standard error is a file
+// or a pipe, which the C library buffers.
+void sayPlayerMessage(const std::string& said) {
+    std::fprintf(stderr, "vesperine: %s\n", said.c_str());
+    std::fflush(stderr);
+}
+
 // Takes one pending message: handles it and returns true, or returns false when the queue is
 // empty. `quit` is set, with the quit message's code in `exitCode`, when it is WM_QUIT. With a
 // `player` (controls on), a key down also goes to it after the window procedure, and a
@@ -94,7 +101,7 @@ bool handleMessage(bool* quit, int* exitCode, ShowPlayer* player = nullptr) {
         std::string said;
         if (player && !player->command(static_cast<PlayerCommand>(message.wParam), message.lParam,
                                        performanceCounter() - clockStart, &said))
-            std::fprintf(stderr, "vesperine: %s\n", said.c_str());
+            sayPlayerMessage(said);
         return true;
     }
     translateMessage(message);
@@ -103,7 +110,7 @@ bool handleMessage(bool* quit, int* exitCode, ShowPlayer* player = nullptr) {
         std::string said;
         if (player->key(message.wParam, keyDown[VK_SHIFT], performanceCounter() - clockStart, &said) &&
             !said.empty())
-            std::fprintf(stderr, "vesperine: %s\n", said.c_str());
+            sayPlayerMessage(said);
     }
     return true;
 }
