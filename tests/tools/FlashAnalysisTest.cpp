@@ -169,18 +169,28 @@ TEST(FlashAnalysis, GeneratedSequencesGiveTheFiguresThatFollowFromTheThresholds)
         // A bright object that moves is no flashing; the same object blinking is.
         {"a moving square", movingSquare(), 2, 0},
         {"a blinking square", blinkingSquare(), 10, 0},
-        // Saturated red, R / (R + G + B) >= 0.8 on linear values, at either turning point.
+        // Red: a change of more than 0.2 in u'v' with a saturated red, R / (R + G + B) >= 0.8 on
+        // linear values, at either turning point.
         {"black and red", fullScreen(black, {255, 0, 0}, 8), 8, 8},
         {"red and white", fullScreen({255, 0, 0}, white, 6), 6, 6},
-        {"black and red at 0.8", fullScreen(black, {200, 75, 75}, 8), 8, 8},
-        {"black and red just under 0.8", fullScreen(black, {200, 76, 76}, 8), 8, 0},
-        // 0.67 of the stored values but 0.87 of the light: a red flicker all the same.
-        {"black and a muted red", fullScreen(black, {100, 25, 25}, 8), 0, 8},
         {"black and orange", fullScreen(black, {255, 140, 0}, 8), 8, 0},
-        // Red on its own measure, (R - G - B) x 320 on linear values: a dim red changes it by
-        // about 41, luminance by only 0.027; a dimmer one changes it by about 14.
+        // The 0.8 line, against blue (far in u'v' from both): 0.810 is red, 0.787 is not.
+        {"blue and red at 0.81", fullScreen({0, 0, 255}, {255, 96, 96}, 8), 8, 8},
+        {"blue and red at 0.79", fullScreen({0, 0, 255}, {255, 103, 103}, 8), 8, 0},
+        // The 0.2 line, from full red towards white: 0.191 away is no red transition, 0.213 is.
+        {"red and pink 0.19 away", fullScreen({255, 0, 0}, {255, 165, 165}, 8), 8, 0},
+        {"red and pink 0.21 away", fullScreen({255, 0, 0}, {255, 190, 190}, 8), 8, 8},
+        // A dim red against black: luminance changes by only 0.027, the colour by 0.215 (black
+        // is the display's neutral black); a dimmer red lies within 0.2 of black.
         {"black and dim red", fullScreen(black, {100, 0, 0}, 8), 0, 8},
         {"black and a red too dim", fullScreen(black, {60, 0, 0}, 8), 0, 0},
+        // Saturated by its share of the light (0.87, though 0.67 of the stored values), but a
+        // muted red: 0.156 from black in u'v'.
+        {"black and a muted red", fullScreen(black, {100, 25, 25}, 8), 0, 0},
+        // A red that only gets brighter and dimmer keeps its colour: no red flash, and its
+        // luminance changes by 0.048, no flash either. The measure of (R - G - B) x 320 on
+        // linear values, changing by 72 here, counted it as red flashing.
+        {"a red brighter and dimmer", fullScreen({200, 0, 0}, {160, 0, 0}, 8), 0, 0},
     };
     for (const int fps : {30, 60, 120}) {
         for (const Case& c : cases) {

@@ -11,25 +11,25 @@ namespace flash {
 namespace {
 
 constexpr uint8_t undecided = 0, rising = 1, falling = 2;
-constexpr uint8_t directionBits = 3, anchorRed = 4, lowRed = 8;
-
-// What makes the change between two turning points a transition.
-struct TransitionRule {
-    float minimumChange;  // the change reaches this, or exceeds it when `strictly`
-    bool strictly;
-    float darkerBelow;    // and the lower of the two values is below this
-};
+constexpr uint8_t directionBits = 3;
+constexpr uint8_t madeTransition = 1, anchorRed = 2;  // ChromaFollower::state
 
 // General flashes: relative luminance changes by 0.1 or more, the darker state below 0.8.
-constexpr TransitionRule luminanceRule{0.1f, false, 0.8f};
-// Red flashes: (R - G - B) x 320 on linear values, negative values taken as 0, changes by more
-// than 20; a red transition is one with a saturated red at either of its turning points.
-constexpr TransitionRule redRule{20.0f, true, 1e30f};
+constexpr float minimumLuminanceChange = 0.1f, darkerBelow = 0.8f;
+// Red flashes: the chromaticity changes by more than 0.2 (squared: 0.04) in u'v'.
+constexpr float minimumChromaticityChange2 = 0.2f * 0.2f;
+// The display's black, as a share of its white: neutral, so black has the white point's
+// chromaticity.
+constexpr double blackLevel = 0.005;
 
-// Each channel's share of relative luminance, and its linear value, per 8-bit sRGB value.
+// Per 8-bit sRGB value: each channel's share of relative luminance, its linear value, and its
+// share of CIE X and Y and of the u'v' denominator X + 15 Y + 3 Z (linear sRGB, D65).
 struct LuminanceTables {
     float r[256], g[256], b[256], linear[256];
+    float xr[256], xg[256], xb[256], dr[256], dg[256], db[256];
+    float blackX, blackY, blackD;
     LuminanceTables() {
+        const auto denominator = [](double x, double y, double z) { return x + 15.0 * y + 3.0 * z; };
         for (int i = 0; i < 256; ++i) {
             const double c = i / 255.0;
             const double v = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
@@ -37,7 +37,16 @@ struct LuminanceTables {
             g[i] = static_cast<float>(0.7152 * v);
             b[i] = static_cast<float>(0.0722 * v);
             linear[i] = static_cast<float>(v);
+            xr[i] = static_cast<float>(0.4124 * v);
+            xg[i] = static_cast<float>(0.3576 * v);
+            xb[i] = static_cast<float>(0.1805 * v);
+            dr[i] = static_cast<float>(denominator(0.4124, 0.2126, 0.0193) * v);
+            dg[i] = static_cast<float>(denominator(0.3576, 0.7152, 0.1192) * v);
+            db[i] = static_cast<float>(denominator(0.1805, 0.0722, 0.9505) * v);
         }
+        blackX = static_cast<float>((0.4124 + 0.3576 + 0.1805) * blackLevel);
+        blackY = static_cast<float>(blackLevel);
+        blackD = static_cast<float>(denominator(0.9505, 1.0, 1.089) * blackLevel);
     }
 };
 
@@ -46,76 +55,94 @@ const LuminanceTables& tables() {
     return instance;
 }
 
-// R / (R + G + B) >= 0.8 on linear values, as the luminance and the red measure are taken,
-// without division; black is not red. On the stored gamma values the share would come out far
-// lower: (100, 25, 25) is 0.67 there but 0.87 in linear light.
+// R / (R + G + B) >= 0.8 on linear values, as the luminance is taken, without division; black
+// is not red. On the stored gamma values the share would come out far lower: (100, 25, 25) is
+// 0.67 there but 0.87 in linear light.
 inline bool saturatedRed(const LuminanceTables& t, unsigned r, unsigned g, unsigned b) {
     return r > 0 && t.linear[r] >= 4.0f * (t.linear[g] + t.linear[b]);
 }
 
-// Feeds one pixel's value for this frame (`red`: its colour is a saturated red) to its
-// follower and returns 0 when no transition completes, 1 when one does, 2 when one does with a
-// saturated red at either of its turning points. The follower keeps the extreme reached since
-// its last transition (while undecided, `anchor` is the highest so far and `low` the lowest), so
-// a change that builds up over several frames counts once and transitions alternate.
-inline int follow(Follower& p, float v, bool red, const TransitionRule& rule, bool first) {
-    const auto transition = [&](float higher, float lower) {
-        const float change = higher - lower;
-        return (rule.strictly ? change > rule.minimumChange : change >= rule.minimumChange) &&
-               lower < rule.darkerBelow;
+// Feeds one pixel's luminance for this frame to its follower and returns whether a transition
+// completes. The follower keeps the extreme reached since its last transition (while undecided,
+// `anchor` is the highest so far and `low` the lowest), so a change that builds up over several
+// frames counts once and transitions alternate.
+inline bool follow(Follower& p, float v, bool first) {
+    const auto transition = [](float higher, float lower) {
+        return higher - lower >= minimumLuminanceChange && lower < darkerBelow;
     };
-    const uint8_t redBit = red ? anchorRed : 0;
-    uint8_t state = p.state;
-    int result = 0;
+    bool done = false;
     if (first) {
         p.anchor = p.low = v;
-        state = undecided | (red ? anchorRed | lowRed : 0);
-    } else {
-        switch (state & directionBits) {
-            case rising:
-                if (v > p.anchor) {
-                    p.anchor = v;
-                    state = rising | redBit;
-                } else if (transition(p.anchor, v)) {
-                    result = red || (state & anchorRed) ? 2 : 1;
-                    p.anchor = v;
-                    state = falling | redBit;
-                }
-                break;
-            case falling:
-                if (v < p.anchor) {
-                    p.anchor = v;
-                    state = falling | redBit;
-                } else if (transition(v, p.anchor)) {
-                    result = red || (state & anchorRed) ? 2 : 1;
-                    p.anchor = v;
-                    state = rising | redBit;
-                }
-                break;
-            default:  // undecided
-                if (transition(p.anchor, v)) {
-                    result = red || (state & anchorRed) ? 2 : 1;
-                    p.anchor = v;
-                    state = falling | redBit;
-                } else if (transition(v, p.low)) {
-                    result = red || (state & lowRed) ? 2 : 1;
-                    p.anchor = v;
-                    state = rising | redBit;
-                } else {
-                    if (v > p.anchor) {
-                        p.anchor = v;
-                        state = (state & ~anchorRed) | redBit;
-                    }
-                    if (v < p.low) {
-                        p.low = v;
-                        state = (state & ~lowRed) | (red ? lowRed : 0);
-                    }
-                }
-                break;
-        }
+        p.state = undecided;
+        return false;
     }
-    p.state = state;
-    return result;
+    switch (p.state & directionBits) {
+        case rising:
+            if (v > p.anchor) {
+                p.anchor = v;
+            } else if (transition(p.anchor, v)) {
+                done = true;
+                p.anchor = v;
+                p.state = falling;
+            }
+            break;
+        case falling:
+            if (v < p.anchor) {
+                p.anchor = v;
+            } else if (transition(v, p.anchor)) {
+                done = true;
+                p.anchor = v;
+                p.state = rising;
+            }
+            break;
+        default:  // undecided
+            if (transition(p.anchor, v)) {
+                done = true;
+                p.anchor = v;
+                p.state = falling;
+            } else if (transition(v, p.low)) {
+                done = true;
+                p.anchor = v;
+                p.state = rising;
+            } else {
+                p.anchor = std::max(p.anchor, v);
+                p.low = std::min(p.low, v);
+            }
+            break;
+    }
+    return done;
+}
+
+inline float distance2(float u0, float v0, float u1, float v1) { return (u0 - u1) * (u0 - u1) + (v0 - v1) * (v0 - v1); }
+
+// Feeds one pixel's chromaticity (u, v) for this frame (`red`: its colour is a saturated red) to
+// its follower and returns whether a red transition completes: a change of more than 0.2 from
+// the last turning point, with a saturated red at either end. After a transition the turning
+// point moves on for as long as the colour keeps going away from the one before, so a change
+// that builds up over several frames counts once.
+inline bool followRed(ChromaFollower& p, float u, float v, bool red, bool first) {
+    if (first) {
+        p.anchorU = p.originU = u;
+        p.anchorV = p.originV = v;
+        p.state = red ? anchorRed : 0;
+        return false;
+    }
+    if ((p.state & madeTransition) &&
+        distance2(u, v, p.originU, p.originV) > distance2(p.anchorU, p.anchorV, p.originU, p.originV)) {
+        p.anchorU = u;
+        p.anchorV = v;
+        p.state = madeTransition | (red ? anchorRed : 0);
+        return false;
+    }
+    if (distance2(u, v, p.anchorU, p.anchorV) > minimumChromaticityChange2 && (red || (p.state & anchorRed))) {
+        p.originU = p.anchorU;
+        p.originV = p.anchorV;
+        p.anchorU = u;
+        p.anchorV = v;
+        p.state = madeTransition | (red ? anchorRed : 0);
+        return true;
+    }
+    return false;
 }
 
 // Adds this frame's bit to a pixel's ring and returns how the count changes (-1, 0 or +1).
@@ -254,11 +281,13 @@ void FlashAnalyser::addFrame(const uint8_t* rgb) {
     for (std::size_t i = 0; i < count; ++i, rgb += 3) {
         const unsigned r = rgb[0], g = rgb[1], b = rgb[2];
         const float lum = t.r[r] + t.g[g] + t.b[b];
-        const float redValue = std::max(t.linear[r] - t.linear[g] - t.linear[b], 0.0f) * 320.0f;
-        const bool red = saturatedRed(t, r, g, b);
+        // u' = 4 X / (X + 15 Y + 3 Z), v' = 9 Y / (X + 15 Y + 3 Z), with the display's black added.
+        const float d = t.dr[r] + t.dg[g] + t.db[b] + t.blackD;
+        const float u = 4.0f * (t.xr[r] + t.xg[g] + t.xb[b] + t.blackX) / d;
+        const float v = 9.0f * (lum + t.blackY) / d;
         Pixel& p = pixels_[i];
-        const bool transition = follow(p.luminance, lum, red, luminanceRule, first) != 0;
-        const bool redTransition = follow(p.red, redValue, red, redRule, first) == 2;
+        const bool transition = follow(p.luminance, lum, first);
+        const bool redTransition = followRed(p.red, u, v, saturatedRed(t, r, g, b), first);
 
         const std::size_t w = i * wordsPerPixel_ + wordIndex;
         const int general = generalCounts_[i] + pushBit(generalBits_[w], mask, transition);

@@ -9,10 +9,13 @@
 //   the two below 0.8. A pixel follows its luminance with hysteresis: it keeps the extreme
 //   reached since its last counted transition, so a change that builds up over several frames
 //   counts once and transitions always alternate in direction.
-// - Red is followed on its own measure, (R - G - B) x 320 on linear values with negative values
-//   taken as 0: a red transition is a change of more than 20 between turning points with a
-//   saturated red, R / (R + G + B) >= 0.8 on the same linear values, at either of them. A dim
-//   red that flickers can exceed the red limit while its luminance changes too little to count.
+// - Red is followed by its colour: a red transition is a change of more than 0.2 in the CIE 1976
+//   u'v' chromaticity diagram between turning points, with a saturated red, R / (R + G + B) >=
+//   0.8 on linear values, at either of them. A red that flickers against another colour can
+//   exceed the red limit while its luminance changes too little to count; a red that only gets
+//   brighter or dimmer keeps its chromaticity and makes no red transition. Colours are seen on a
+//   display whose black is 0.5 % of its white and neutral, so black sits at the white point
+//   and the darkest reds close to it, instead of black having no chromaticity at all.
 // - Per frame t, each pixel counts its transitions in the one-second period of `fps` frames
 //   ending at t.
 // - A window (any rectangle of floor(width / 3) x floor(height / 3) pixels) flashes k times in
@@ -63,7 +66,14 @@ std::string flashesText(int transitions);
 struct Follower {
     float anchor = 0.0f;  // the extreme since the last transition (the maximum while undecided)
     float low = 0.0f;     // while undecided: the minimum seen so far
-    uint8_t state = 0;    // bits 0-1: direction (0 undecided, 1 up, 2 down); 2: anchor red; 3: low red
+    uint8_t state = 0;    // bits 0-1: direction (0 undecided, 1 up, 2 down)
+};
+
+// A pixel's colour followed with hysteresis in the u'v' diagram, for red transitions.
+struct ChromaFollower {
+    float anchorU = 0.0f, anchorV = 0.0f;  // the turning point: the farthest from `origin` since the last transition
+    float originU = 0.0f, originV = 0.0f;  // the turning point before it
+    uint8_t state = 0;                     // bit 0: a transition has been made; 1: the anchor is a saturated red
 };
 
 class FlashAnalyser {
@@ -92,7 +102,7 @@ public:
 private:
     struct Pixel {
         Follower luminance;  // relative luminance, for general flashes
-        Follower red;        // (R - G - B) x 320, for red flashes
+        ChromaFollower red;  // chromaticity, for red flashes
     };
 
     // Most transitions of any window given the previous frame's figure: a pixel's count moves by
