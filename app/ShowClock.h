@@ -26,21 +26,37 @@ struct StepRun {
     bool empty() const { return last < first; }
 };
 
-// What the player has run so far. Each pass takes the steps that have fallen due since the last
-// one. A pass catches up at most `maxStepsPerPass` of them: when more are due (the machine
-// stalled, the window was dragged, the page was hidden), the earlier ones are given up, so the
-// show stays with the wall clock and the soundtrack instead of drifting behind it.
+// What the player has run so far. Each pass takes the steps for the display frame it makes, by
+// the time that frame will be seen. A pass catches up at most `maxStepsPerPass` of them: when more
+// are due (the machine stalled, the window was dragged, the page was hidden), the earlier ones
+// are given up, so the show stays with the wall clock and the soundtrack instead of drifting
+// behind it.
+//
+// How a frame's step is picked (Pick::byDisplay): a display frame shows the step after the one
+// the frame before showed, advanced by the display's period in steps (rounded: one at 60 Hz, two
+// at 30, none or one at 144), for as long as the frame's time stays within a quarter of a step
+// of that step's own time (from a quarter before its start to a quarter after its end). Only
+// when the frame's time leaves that band does the frame take the step due by the clock
+// instead; a pass that draws nothing ends the band, and the one after it takes the step due. A clock read a little late, or a step boundary that sits right on the display's
+// frames, then never makes one frame find no new step and the next two: a display off 60 Hz
+// (59.94, 60.02) slides across the steps, and at each crossing it skips (or repeats) exactly
+// one step, once. Pick::byClock is the rule without that band, for displays whose frame times
+// are not known.
 class ShowClock {
 public:
     // 12 steps, a fifth of a second: a machine that draws five frames a second or more keeps
     // every step; running more than that without drawing would only make the next frame later.
     static constexpr int64_t maxStepsPerPass = 12;
+    // How far a frame's time may lie outside the step the display's pace gives it, in steps.
+    static constexpr double slack = 0.25;
 
-    explicit ShowClock(int64_t frequency) : frequency_(frequency) {}
+    enum class Pick { byDisplay, byClock };
 
-    // The steps due by `elapsed` ticks after the start that have not run yet, now counted as run;
-    // none after `lastAllowed`, which wait for a later pass. A clock without a frequency gives
-    // one step per pass, so the show still moves.
+    explicit ShowClock(int64_t frequency, Pick pick = Pick::byDisplay) : frequency_(frequency), pick_(pick) {}
+
+    // The steps for a display frame seen `elapsed` ticks after the start that have not run yet,
+    // now counted as run; none after `lastAllowed`, which wait for a later pass. A clock without
+    // a frequency gives one step per pass, so the show still moves.
     StepRun take(int64_t elapsed, int64_t lastAllowed = INT64_MAX);
 
     // From now on `step` is the next step, due `elapsed` ticks after the start, and the steps
@@ -55,8 +71,17 @@ public:
     int64_t stepsGivenUp() const { return givenUp_; }
 
 private:
+    // `elapsed` in steps after the origin.
+    double position(int64_t elapsed) const;
+    // The last step for a frame at `elapsed`: the band rule or the clock's.
+    int64_t pick(int64_t elapsed) const;
+
     int64_t frequency_;
+    Pick pick_;
     int64_t origin_ = 0;  // ticks after the start at which step 0 is (or would have been) due
     int64_t next_ = 0;
     int64_t givenUp_ = 0;
+    bool paced_ = false;         // the last pass drew a frame (not since the start or a restart)
+    double lastPosition_ = 0.0;  // that frame's time, in steps after the origin
+    int64_t lastShown_ = -1;     // the step the display shows
 };

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -63,6 +67,79 @@ TEST(ShowClock, APassRunsWhatFellDueAndCatchesUpAtMostTwelve) {
     ShowClock none(0);
     EXPECT_EQ(none.take(0).last, 0);
     EXPECT_EQ(none.take(0).last, 1);
+}
+
+// A display model: frames at `hz`, the first `phase` of a frame period after the clock's start,
+// each frame's time read up to `maxDelayMs` late (a callback that runs late, a clock read after
+// the swap), plus the time the previous pass spent on the steps it only ran. Over a minute of
+// frames: the frames that found no new step, the steps no frame showed, and how far the shown
+// step ever lay from the one due at the frame's own time.
+struct DisplayRun {
+    int64_t frames = 0, withoutNewStep = 0, skipped = 0, stepsDue = 0;
+    int64_t worstDrift = 0;
+};
+
+DisplayRun showOn(double hz, double phase, double maxDelayMs, ShowClock::Pick pick) {
+    constexpr int64_t ns = 1000000000;
+    constexpr double onlyRunCostMs = 0.3;  // a step that is only run still takes a little time
+    ShowClock clock(ns, pick);
+    std::mt19937 random(static_cast<unsigned>(hz * 1000 + phase * 100 + maxDelayMs));
+    std::uniform_real_distribution<double> delay(0.0, maxDelayMs);
+    DisplayRun r;
+    int64_t shown = -1, onlyRun = 0;
+    for (int64_t k = 0; (k + phase) / hz < 60.0; ++k) {
+        const double seen = (static_cast<double>(k) + phase) / hz;  // seconds
+        const double read = seen + (delay(random) + onlyRunCostMs * static_cast<double>(onlyRun)) / 1000.0;
+        const StepRun run = clock.take(static_cast<int64_t>(std::llround(read * ns)));
+        onlyRun = run.empty() ? 0 : run.last - run.first;
+        const int64_t now = run.empty() ? shown : run.last;
+        if (k > 0) {
+            if (now == shown) ++r.withoutNewStep;
+            if (now > shown + 1) r.skipped += now - shown - 1;
+        }
+        const int64_t due = lastStepDue(static_cast<int64_t>(std::llround(seen * ns)), ns);
+        r.worstDrift = std::max<int64_t>(r.worstDrift, now > due ? now - due : due - now);
+        shown = now;
+        ++r.frames;
+        r.stepsDue = due + 1;
+    }
+    return r;
+}
+
+// Each display frame shows the step after the last one shown, but for what its rate forces: a
+// display above 60 Hz repeats a step on the frames it has more than steps, one below 60 Hz skips
+// the steps it has fewer frames for, once per crossing and never in bursts. The clock read late
+// by up to 2 ms, the clock's start anywhere in the display's frame, on it exactly too. The rule
+// without the band fails the same table.
+TEST(ShowClock, EveryDisplayShowsTheNextStepOnEveryFrameButForWhatItsRateForces) {
+    const double rates[] = {59.94, 60.0, 60.02, 75.0, 120.0, 144.0};
+    const double phases[] = {0.0, 0.25, 0.5, 0.999};
+    const double delays[] = {0.0, 1.0, 2.0};
+    int clockRuleFailures = 0;
+    for (const double hz : rates) {
+        for (const double phase : phases) {
+            for (const double delayMs : delays) {
+                const std::string name = std::to_string(hz) + " Hz, start at " + std::to_string(phase) +
+                                         " of a frame, read up to " + std::to_string(delayMs) + " ms late";
+                SCOPED_TRACE(name);
+                const DisplayRun r = showOn(hz, phase, delayMs, ShowClock::Pick::byDisplay);
+                // What the rate forces over the minute, give or take the frame at either end.
+                const int64_t forcedRepeats = std::max<int64_t>(0, r.frames - r.stepsDue);
+                const int64_t forcedSkips = std::max<int64_t>(0, r.stepsDue - r.frames);
+                EXPECT_LE(r.withoutNewStep, forcedRepeats + 1);
+                EXPECT_LE(r.skipped, forcedSkips + 1);
+                EXPECT_LE(r.worstDrift, 1) << "the show drifted from the clock";
+
+                const DisplayRun old = showOn(hz, phase, delayMs, ShowClock::Pick::byClock);
+                if (old.withoutNewStep > forcedRepeats + 1 || old.skipped > forcedSkips + 1) ++clockRuleFailures;
+            }
+        }
+    }
+    // The clock's own rule: a 60 Hz display whose frames sit on the step boundaries, and every
+    // display near 60 Hz read with any delay, judder.
+    EXPECT_GE(clockRuleFailures, 10);
+    const DisplayRun onTheGrid = showOn(60.0, 0.0, 0.0, ShowClock::Pick::byClock);
+    EXPECT_GT(onTheGrid.withoutNewStep, 100) << "the old rule's judder on a display on the step grid";
 }
 
 }  // namespace

@@ -181,9 +181,10 @@ protected:
     void SetUp() override { ASSERT_EQ(reference().size(), static_cast<size_t>(stepsChecked)); }
 };
 
-// Every display shows frames of the same 60-step show: every step runs, in order, never before
-// its time, each the capture's step value for value; only the last step due is drawn; while no
-// step is due the player waits for exactly the next one.
+// Every display shows frames of the same 60-step show: every step runs, in order, never more
+// than a quarter of a step before its time, each the capture's step value for value; only the
+// last step of a pass is drawn, within a step of the one due; while no step is due the player
+// waits for exactly the next one.
 TEST_F(PacedPlayer, EveryDisplayAndMachineRunsTheSixtyStepShow) {
     const Machine machines[] = {
         {"a 24 Hz display", 24, 0.002},   {"a 30 Hz display", 30, 0.002},   {"a 50 Hz display", 50, 0.002},
@@ -203,9 +204,19 @@ TEST_F(PacedPlayer, EveryDisplayAndMachineRunsTheSixtyStepShow) {
             const StepSeen& s = run.steps[static_cast<size_t>(n)];
             ASSERT_EQ(s.step, n) << "a step was skipped or run twice";
             ASSERT_EQ(s.line, reference()[static_cast<size_t>(n)]) << "step " << n;
-            const int64_t due = lastStepDue(s.passClock - clockOrigin, ticksPerSecond);
-            ASSERT_LE(n, due) << "step " << n << " ran before its time";
-            ASSERT_EQ(s.drawn, n == due) << "step " << n << " of the steps due up to " << due;
+            // No step runs more than a quarter of a step before its time (the band that keeps
+            // a display's frames from juddering), and the one drawn is within a step of the
+            // one due.
+            const int64_t ahead = s.passClock - clockOrigin +
+                                  static_cast<int64_t>(ShowClock::slack * ticksPerSecond / 60);
+            ASSERT_LE(n, lastStepDue(ahead, ticksPerSecond)) << "step " << n << " ran before its time";
+            const bool lastOfItsPass = static_cast<size_t>(n) + 1 == run.steps.size() ||
+                                       run.steps[static_cast<size_t>(n) + 1].passClock != s.passClock;
+            ASSERT_EQ(s.drawn, lastOfItsPass) << "step " << n;
+            if (s.drawn) {
+                const int64_t due = lastStepDue(s.passClock - clockOrigin, ticksPerSecond);
+                ASSERT_LE(std::abs(n - due), 1) << "step " << n << " drawn when " << due << " was due";
+            }
             drawn += s.drawn;
         }
         // The display shows every step when it refreshes at least 60 times a second, else one
