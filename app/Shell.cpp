@@ -364,6 +364,11 @@ void setStartupView() {
 
 int runFrameLoop() {
     loopCounts = LoopCounts();
+    // Held for the loop's lifetime only, whichever way it ends.
+    struct Running {
+        Running() { frameLoopRunning(true); }
+        ~Running() { frameLoopRunning(false); }
+    } running;
     return freeRun ? runFreeLoop() : runPacedLoop();
 }
 

@@ -123,6 +123,9 @@ bool isDlgButtonChecked(Handle dialog, int id);
 void endDialog(Handle dialog, intptr_t result);
 
 // --- Clock -------------------------------------------------------------------------------
+// The frame loop starts (true) or has ended (false): a backend holds what its waits need for
+// exactly that long (Windows' 1 ms timer resolution), and gives it back on every way out.
+void frameLoopRunning(bool running);
 int64_t performanceCounter();
 int64_t performanceFrequency();
 // Waits, without spinning a core, until performanceCounter() reads `counter` or more; returns

@@ -343,6 +343,8 @@ int64_t performanceCounter() {
 
 int64_t performanceFrequency() { return state().fixedClock ? state().frequency : 1000000000; }
 
+void frameLoopRunning(bool) {}  // its waits need nothing held
+
 void playerStatus(int64_t, bool, bool) {}  // no control bar to show it
 
 void waitUntil(int64_t counter) {

@@ -313,6 +313,8 @@ bool setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 
 int64_t performanceCounter() { return static_cast<int64_t>(SDL_GetPerformanceCounter()); }
 int64_t performanceFrequency() { return static_cast<int64_t>(SDL_GetPerformanceFrequency()); }
 
+void frameLoopRunning(bool) {}  // its waits need nothing held
+
 void playerStatus(int64_t, bool, bool) {}  // no control bar to show it
 
 void waitUntil(int64_t counter) {

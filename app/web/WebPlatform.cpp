@@ -200,6 +200,8 @@ void endDialog(Handle, intptr_t result) {
 
 // [SECTION] Player
 
+void frameLoopRunning(bool) {}  // its waits need nothing held
+
 void playerStatus(int64_t step, bool paused, bool looping) {
     vesperine_player_status(static_cast<double>(step), paused ? 1 : 0, looping ? 1 : 0);
 }

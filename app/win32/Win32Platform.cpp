@@ -24,6 +24,7 @@ constexpr uint32_t icons[] = {platform::MB_ICONERROR, platform::MB_ICONEXCLAMATI
 #include <mmsystem.h>  // timeBeginPeriod
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the pixel format request is 40 bytes");
@@ -196,10 +197,43 @@ bool deleteGLContext(Handle glContext) { return wglDeleteContext(static_cast<HGL
 
 bool swapBuffers(Handle deviceContext) { return SwapBuffers(static_cast<HDC>(deviceContext)) != FALSE; }
 
-// WGL_EXT_swap_control, where the driver has it.
+namespace {
+
+// A WGL entry point of the current context's driver, null when it has none. Some drivers return
+// small values other than null for a name they do not know: those are none either.
+PROC wglEntry(const char* name) {
+    const PROC proc = wglGetProcAddress(name);
+    const intptr_t value = reinterpret_cast<intptr_t>(proc);
+    return value >= -1 && value <= 3 ? nullptr : proc;
+}
+
+// Whether the driver's WGL extension string names `extension` as a whole word.
+bool hasWglExtension(const char* extension) {
+    using ExtensionsExt = const char*(WINAPI*)();
+    using ExtensionsArb = const char*(WINAPI*)(HDC);
+    const char* list = nullptr;
+    if (const PROC arb = wglEntry("wglGetExtensionsStringARB"))
+        list = reinterpret_cast<ExtensionsArb>(reinterpret_cast<void*>(arb))(wglGetCurrentDC());
+    if (!list)
+        if (const PROC ext = wglEntry("wglGetExtensionsStringEXT"))
+            list = reinterpret_cast<ExtensionsExt>(reinterpret_cast<void*>(ext))();
+    if (!list) return false;
+    const size_t length = std::strlen(extension);
+    for (const char* at = std::strstr(list, extension); at; at = std::strstr(at + 1, extension)) {
+        const bool starts = at == list || at[-1] == ' ';
+        const bool ends = at[length] == '\0' || at[length] == ' ';
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// WGL_EXT_swap_control, only where the driver names it.
 bool setSwapInterval(int interval) {
+    if (!hasWglExtension("WGL_EXT_swap_control")) return false;
     using SwapIntervalProc = BOOL(WINAPI*)(int);
-    const PROC proc = wglGetProcAddress("wglSwapIntervalEXT");
+    const PROC proc = wglEntry("wglSwapIntervalEXT");
     if (!proc) return false;
     return reinterpret_cast<SwapIntervalProc>(reinterpret_cast<void*>(proc))(interval) != FALSE;
 }
@@ -285,17 +319,54 @@ int64_t performanceFrequency() {
 
 void playerStatus(int64_t, bool, bool) {}  // no control bar to show it
 
+namespace {
+
+// What the frame loop's waits hold while it runs.
+struct LoopWaits {
+    bool fineTimer = false;   // the system timer ticks every millisecond (timeBeginPeriod(1))
+    HANDLE timer = nullptr;   // else a high-resolution waitable timer, where Windows has one
+};
+LoopWaits loopWaits;
+
+}  // namespace
+
+// Sleep counts in the system timer's ticks, 15.6 ms unless asked for 1 ms: the loop asks for the
+// time it runs. Where that is refused, a high-resolution waitable timer (Windows 10 1803 on)
+// waits instead, and without one the wait sleeps only whole ticks that end before the step and
+// gives the processor away until it is due, so no wait oversleeps a step.
+void frameLoopRunning(bool running) {
+    if (running) {
+        loopWaits.fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
+        if (!loopWaits.fineTimer) {
+            constexpr DWORD highResolution = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+            loopWaits.timer = CreateWaitableTimerExW(nullptr, nullptr, highResolution, TIMER_ALL_ACCESS);
+        }
+        return;
+    }
+    if (loopWaits.fineTimer) timeEndPeriod(1);
+    if (loopWaits.timer) CloseHandle(loopWaits.timer);
+    loopWaits = LoopWaits();
+}
+
 void waitUntil(int64_t counter) {
-    // Sleep counts in the system timer's ticks, 15.6 ms unless asked for 1 ms: asked once, for
-    // the rest of the process (Windows ends the request with it).
-    static const bool fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
-    (void)fineTimer;
-    const int64_t left = counter - performanceCounter();
     const int64_t frequency = performanceFrequency();
-    if (left <= 0 || frequency <= 0) return;
-    // Rounded up to whole milliseconds: waking a little late costs nothing, early would spin.
-    const int64_t milliseconds = left / frequency * 1000 + (left % frequency * 1000 + frequency - 1) / frequency;
-    Sleep(static_cast<DWORD>(milliseconds));
+    const auto left = [&] { return counter - performanceCounter(); };
+    if (left() <= 0 || frequency <= 0) return;
+    // Whole milliseconds, rounded up: waking a little late costs nothing, early would spin.
+    const auto milliseconds = [&](int64_t ticks) {
+        return ticks / frequency * 1000 + (ticks % frequency * 1000 + frequency - 1) / frequency;
+    };
+    if (loopWaits.fineTimer || !loopWaits.timer) {
+        int64_t wait = milliseconds(left());
+        if (!loopWaits.fineTimer) wait -= 16;  // a coarse tick may end up to 15.6 ms late
+        if (wait > 0) Sleep(static_cast<DWORD>(wait));
+        while (!loopWaits.fineTimer && left() > 0) SwitchToThread();
+        return;
+    }
+    LARGE_INTEGER due;
+    due.QuadPart = -(left() / frequency * 10000000 + left() % frequency * 10000000 / frequency);  // 100 ns, relative
+    if (due.QuadPart < 0 && SetWaitableTimer(loopWaits.timer, &due, 0, nullptr, nullptr, FALSE))
+        WaitForSingleObject(loopWaits.timer, INFINITE);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "tests/app/ShellFixture.h"
 
 #include "app/Loop.h"
+#include "app/ShowClock.h"
 #include "demo/ShowState.h"
 
 namespace {
@@ -38,6 +39,19 @@ protected:
         sceneAmorp.firstFrame = sceneAmorp.lastFrame = 0;
         ShellTest::TearDown();
     }
+
+    // The loop under test: the free run, or the paced loop on a clock of 60 ticks a second that
+    // a 30 Hz display moves on by two ticks at every swap (tickOnSwap): two steps are due at each
+    // pass, the first only run.
+    void useLoop(bool free) {
+        freeRun = free;
+        clockStart = 0;
+        clockFrequency = free ? 0 : 60;
+        ticks = 0;
+        headless::setClock(0, 60);
+    }
+    void tickOnSwap() { headless::setClock(ticks += 2, 60); }
+    int64_t ticks = 0;
 
     // A window of the shell's class with a device context, so messages and swaps have a target.
     void openWindow() {
@@ -127,10 +141,13 @@ TEST_F(LoopTest, EscapeInTheKeyTableEndsBeforeThePresent) {
 TEST_F(LoopTest, MessagesComeFirstAndEscapeQuitsWithZero) {
     openWindow();
     for (const bool free : {false, true}) {
-        freeRun = free;
+        useLoop(free);
         keyDown[0x41] = false;
         int swaps = 0;
-        headless::onSwap([&] { ++swaps; });
+        headless::onSwap([&] {
+            ++swaps;
+            tickOnSwap();
+        });
         headless::postMessage(WM_KEYDOWN, 'A');
         headless::postMessage(WM_KEYDOWN, VK_ESCAPE);
         // Both keys are handled, then the quit message ends the loop before any frame.
@@ -144,23 +161,29 @@ TEST_F(LoopTest, MessagesComeFirstAndEscapeQuitsWithZero) {
 TEST_F(LoopTest, LoopReturnsTheQuitCodeAndDrawsWhileIdle) {
     openWindow();
     for (const bool free : {false, true}) {
-        freeRun = free;
+        useLoop(free);
         int swaps = 0;
         headless::onSwap([&] {
+            tickOnSwap();
             if (++swaps == 3) postQuitMessage(7);
         });
         EXPECT_EQ(runFrameLoop(), 7) << (free ? "free run" : "paced");
         EXPECT_EQ(swaps, 3) << (free ? "free run" : "paced");
+        // Paced, the three frames showed steps 0, 2 and 4, at the clock's 0, 2 and 4 ticks.
+        if (!free) {
+            EXPECT_EQ(showState.demoTime, stepTime(4));
+        }
     }
 }
 
 TEST_F(LoopTest, EscapeSeenInTheTableEndsTheLoopWithZero) {
     openWindow();
     for (const bool free : {false, true}) {
-        freeRun = free;
+        useLoop(free);
         keyDown[27] = false;
         int swaps = 0;
         headless::onSwap([&] {
+            tickOnSwap();
             if (++swaps == 2) keyDown[27] = true;  // as if the key went down without its message
         });
         EXPECT_EQ(runFrameLoop(), 0) << (free ? "free run" : "paced");
