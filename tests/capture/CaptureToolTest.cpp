@@ -145,6 +145,20 @@ TEST_F(CaptureTool, FramesFromStartOnShowTheShowAndAStillIsTheSameFrame) {
     EXPECT_TRUE(still.rgb == readPng(dir.path() + "/shots/frame000201.png").rgb);
 }
 
+// A still is reached by a seek: the state kept at the second before it, the steps between only
+// run, then the GL state they leave (segment 5's narrow perspective here) loaded for the one
+// drawn. It is pixel for pixel the frame of a run that draws every step from the start.
+TEST_F(CaptureTool, AStillReachedBySeekIsTheFrameOfARunThatDrawsEveryStep) {
+    RunResult r = run("--size 32x24 --fps 60 --end 93.02 --frames all");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run("--size 32x24 --fps 60 --still 93 --output still.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture still = readPng(dir.path() + "/still.png");
+    ASSERT_FALSE(still.rgb.empty());
+    EXPECT_TRUE(still.rgb == readPng(dir.path() + "/all/frame005580.png").rgb);
+    EXPECT_FALSE(still.rgb == readPng(dir.path() + "/all/frame005400.png").rgb) << "a still that never moves";
+}
+
 // Frames that are not written are only run, not drawn: a still, frames from --start on and the
 // contact sheet are, bit for bit, the frames of a run that draws and writes every frame, and
 // the trace is the same, value for value. The frames are picked in several segments and on
