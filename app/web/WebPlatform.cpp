@@ -12,11 +12,6 @@
 // [SECTION] Display mode, contexts
 // [SECTION] Start-up dialog
 // [SECTION] Player
-
-void playerStatus(int64_t step, bool paused, bool looping) {
-    vesperine_player_status(static_cast<double>(step), paused ? 1 : 0, looping ? 1 : 0);
-}
-
 // [SECTION] Clock
 // [SECTION] The emulation's native side
 #include "base/Platform.h"
