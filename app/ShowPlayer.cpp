@@ -68,7 +68,7 @@ StepRun ShowPlayer::take(int64_t elapsed) {
         StepRun run;
         if (!stepAsked_) return run;
         stepAsked_ = false;
-        run.first = run.last = clock_.nextStep();
+        run.first = run.last = shown_ = clock_.nextStep();
         clock_.restartAt(run.last + 1, elapsed);
         return run;
     }
@@ -77,7 +77,9 @@ StepRun ShowPlayer::take(int64_t elapsed) {
         jumpTo(loopStart_, clock_.stepDueAt(loopEnd_));
         seekMusic(loopStart_, stepsPerSecond);
     }
-    return clock_.take(elapsed, looping() ? loopEnd_ - 1 : INT64_MAX);
+    const StepRun run = clock_.take(elapsed, looping() ? loopEnd_ - 1 : INT64_MAX);
+    if (!run.empty()) shown_ = run.last;
+    return run;
 }
 
 int64_t ShowPlayer::wakeAt(int64_t elapsed) const {
@@ -98,6 +100,7 @@ bool ShowPlayer::seek(int64_t step, int64_t elapsed, std::string* message) {
     }
     if (looping() && (step < loopStart_ || step >= loopEnd_)) loopStart_ = loopEnd_ = 0;
     jumpTo(step, elapsed);
+    shown_ = step;
     if (paused_)
         stepAsked_ = true;  // the picture shows the step; the soundtrack waits for the resume
     else

@@ -209,8 +209,10 @@ TEST_F(Player, SeeksLandOnTheirStepPlayingOrPausedAndInsideALoop) {
 
     ASSERT_TRUE(player.seek(9000, now, &said));
     EXPECT_EQ(said, "at 2:30.00 (step 9000)");
+    EXPECT_EQ(player.shown(), 9000) << "the step shown after a seek, before a pass has run it";
     std::vector<int64_t> ran = play(5);
     EXPECT_EQ(ran.front(), 9000);
+    EXPECT_EQ(player.shown(), ran.back());
     EXPECT_EQ(traceOf(ran.back()), played().trace[static_cast<size_t>(ran.back())]);
 
     // Paused: the seek's step is drawn once, and nothing more runs.
