@@ -164,7 +164,7 @@ bool ShowPlayer::command(PlayerCommand command, int64_t argument, int64_t elapse
 
 bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::string* message) {
     const int64_t next = clock_.nextStep();
-    const int64_t shown = next > 0 ? next - 1 : 0;
+    const int64_t shown = shown_;
     const int64_t jump = (shift ? 30 : 5) * stepsPerSecond;
     switch (virtualKey) {
     case keySpace:

@@ -289,6 +289,15 @@ TEST_F(Player, EachKeyGoesWhereItSays) {
         EXPECT_EQ(ran[0], c.shown < 0 ? c.from + 1 : c.shown);
         EXPECT_EQ(traceOf(ran[0]), played().trace[static_cast<size_t>(ran[0])]);
     }
+
+    // Keys that come before a pass (a held key's repeats): each goes on from where the one
+    // before it went.
+    ASSERT_TRUE(player.seek(1000, now, &said));
+    playFor(player, now, now + tick);
+    now += tick;
+    EXPECT_TRUE(player.key(0x27, false, now, &said));
+    EXPECT_TRUE(player.key(0x27, false, now, &said));
+    EXPECT_EQ(playFor(player, now, now + tick), std::vector<int64_t>{1600});
 }
 
 }  // namespace
