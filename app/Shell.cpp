@@ -139,13 +139,13 @@ int runFreeLoop() {
     }
 }
 
-// The paced loop: messages first, then every step whose time has come, the last of them drawn
-// and presented, the others only run; while none is due it waits for the next.
 void tellPlayerStatus(const ShowPlayer& player) {
-    playerStatus(player.position() > 0 ? player.position() - 1 : 0, player.paused(), player.looping());
+    playerStatus(player.shown(), player.paused(), player.looping());
 }
 
-// With player controls, the viewer may pause, seek and loop it (app/ShowPlayer.h).
+// The paced loop: messages first, then every step whose time has come, the last of them drawn
+// and presented, the others only run; while none is due it waits for the next. With player
+// controls, the viewer may pause, seek and loop it (app/ShowPlayer.h).
 int runPacedLoop() {
     ShowPlayer player(clockFrequency);
     ShowPlayer* const controls = playerControls ? &player : nullptr;

@@ -71,7 +71,7 @@ StepRun ShowPlayer::take(int64_t elapsed) {
         StepRun run;
         if (!stepAsked_) return run;
         stepAsked_ = false;
-        run.first = run.last = clock_.nextStep();
+        run.first = run.last = shown_ = clock_.nextStep();
         clock_.restartAt(run.last + 1, elapsed);
         return run;
     }
@@ -80,7 +80,9 @@ StepRun ShowPlayer::take(int64_t elapsed) {
         jumpTo(loopStart_, clock_.stepDueAt(loopEnd_));
         seekMusic(loopStart_, stepsPerSecond);
     }
-    return clock_.take(elapsed, looping() ? loopEnd_ - 1 : INT64_MAX);
+    const StepRun run = clock_.take(elapsed, looping() ? loopEnd_ - 1 : INT64_MAX);
+    if (!run.empty()) shown_ = run.last;
+    return run;
 }
 
 int64_t ShowPlayer::wakeAt(int64_t elapsed) const {
@@ -101,6 +103,7 @@ bool ShowPlayer::seek(int64_t step, int64_t elapsed, std::string* message) {
     }
     if (looping() && (step < loopStart_ || step >= loopEnd_)) loopStart_ = loopEnd_ = 0;
     jumpTo(step, elapsed);
+    shown_ = step;
     if (paused_)
         stepAsked_ = true;  // the picture shows the step; the soundtrack waits for the resume
     else
@@ -164,7 +167,7 @@ bool ShowPlayer::command(PlayerCommand command, int64_t argument, int64_t elapse
 
 bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::string* message) {
     const int64_t next = clock_.nextStep();
-    const int64_t shown = next > 0 ? next - 1 : 0;
+    const int64_t shown = shown_;
     const int64_t jump = (shift ? 30 : 5) * stepsPerSecond;
     switch (virtualKey) {
     case keySpace:

@@ -61,8 +61,11 @@ public:
     //   Home the start, '.' one step while paused, L loop this segment or stop looping.
     bool key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::string* message);
 
-    // The next step the show runs; the one shown is the step before it.
+    // The next step the show runs.
     int64_t position() const { return clock_.nextStep(); }
+    // The step the show stands at for the viewer: the last one a pass took, or the one a seek
+    // went to (which the next pass shows), never the step before a seek's target.
+    int64_t shown() const { return shown_; }
 
 private:
     void jumpTo(int64_t step, int64_t dueAt);
@@ -73,4 +76,5 @@ private:
     bool paused_ = false;
     bool stepAsked_ = false;  // paused: the next pass draws the next step
     int64_t loopStart_ = 0, loopEnd_ = 0;  // the loop's steps, [start, end); none when equal
+    int64_t shown_ = 0;
 };

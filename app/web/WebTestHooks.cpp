@@ -1,17 +1,24 @@
 // The web program's test runs (see WebTestHooks.h): a stepped frame pace that traces the
 // show's state after every frame, keeps the pictures the page asks for, and only runs the
-// frames it does not keep; and a paced run on the viewer's own clock and display that traces
-// every step and rasterises nothing.
+// frames it does not keep; a paced run on the viewer's own clock and display that traces
+// every step and rasterises nothing; and the benchmark of steps only run and of seeks.
 #include "app/web/WebTestHooks.h"
 
 #include "app/Loop.h"
 #include "app/Shell.h"
+#include "app/ShowClock.h"
+#include "app/ShowPlayer.h"
+#include "app/ShowSeek.h"
 #include "app/web/WebBackend.h"
+#include "base/Platform.h"
+#include "demo/Demo.h"
 #include "demo/Trace.h"
+#include "music/Music.h"
 
 #include <GL/gl.h>
 
 #include <string>
+#include <vector>
 
 // The page's test side (library_vesperine.js, index.html).
 extern "C" {
@@ -20,6 +27,7 @@ void vesperine_test_trace(const char* line);
 int vesperine_test_wants_frame(int frame);
 void vesperine_test_store_frame(int frame, const uint8_t* pixels, int width, int height);
 void vesperine_test_next_task();
+double vesperine_now_microseconds();
 }
 
 namespace {
@@ -71,9 +79,87 @@ void traceStep(int64_t step, bool drawn) {
     vesperine_test_trace(formatTraceLine(record).c_str());
 }
 
+// The benchmark: the state before step 0, kept when the start-up has made it.
+ShowState benchmarkStart;
+
+int startDemoForBenchmark() {
+    if (!startDemo()) return 0;
+    setStartupView();  // the loop's first step finds the state as it leaves it
+    benchmarkStart = showState;
+    return 1;
+}
+
+double nowMilliseconds() { return vesperine_now_microseconds() / 1000.0; }
+
+// A JSON list of the numbers.
+template <typename Number>
+std::string jsonList(const std::vector<Number>& values) {
+    std::string list = "[";
+    for (size_t i = 0; i < values.size(); ++i) list += (i ? "," : "") + std::to_string(values[i]);
+    return list + "]";
+}
+
+// The time of `seek` to each target, in milliseconds.
+template <typename Seek>
+std::vector<double> timeSeeks(const std::vector<int64_t>& targets, Seek seek) {
+    std::vector<double> times;
+    for (const int64_t target : targets) {
+        const double before = nowMilliseconds();
+        seek(target);
+        times.push_back(nowMilliseconds() - before);
+    }
+    return times;
+}
+
+// Runs once, after the loop's first step (the soundtrack is playing then, so a seek moves it
+// as the viewer's would): the whole show only run, five times; then seeks to 100 targets drawn
+// by a fixed sequence, each timed, first of the show alone (a ShowSeeker), then of a player
+// (the show and the soundtrack), each starting with no state kept. The show is then put back
+// as the first step left it.
+void runBenchmark(int64_t step, bool) {
+    stepObserver = nullptr;
+    const ShowState afterFirstStep = showState;
+
+    std::vector<double> wholeShow;
+    for (int run = 0; run < 5; ++run) {
+        showState = benchmarkStart;
+        const double begun = nowMilliseconds();
+        for (int64_t n = 0; n < showLengthSteps; ++n) runShowStep(n);
+        wholeShow.push_back(nowMilliseconds() - begun);
+    }
+    std::string line = "{\"benchmark\":\"only run\",\"steps\":" + std::to_string(showLengthSteps) +
+                       ",\"ms\":" + jsonList(wholeShow) + "}";
+    vesperine_test_trace(line.c_str());
+
+    std::vector<int64_t> targets;
+    uint32_t draw = 20261213u;
+    for (int i = 0; i < 100; ++i) {
+        draw = draw * 1664525u + 1013904223u;
+        targets.push_back(static_cast<int64_t>(draw >> 8) % showLengthSteps);
+    }
+    showState = benchmarkStart;
+    ShowSeeker seeker(benchmarkStart);
+    const std::vector<double> showSeeks = timeSeeks(targets, [&](int64_t target) { seeker.seek(target); });
+    showState = benchmarkStart;
+    ShowPlayer player(platform::performanceFrequency());
+    const std::vector<double> playerSeeks =
+        timeSeeks(targets, [&](int64_t target) { player.seek(target, 0, nullptr); });
+    line = "{\"benchmark\":\"seeks\",\"targets\":" + jsonList(targets) + ",\"show\":" + jsonList(showSeeks) +
+           ",\"player\":" + jsonList(playerSeeks) + "}";
+    vesperine_test_trace(line.c_str());
+
+    showState = afterFirstStep;
+    seekMusic(step + 1, showStepsPerSecond);
+}
+
 }  // namespace
 
 void startTestRunIfAsked() {
+    if (vesperine_test_param("test-bench")) {
+        demoStartup = startDemoForBenchmark;
+        stepObserver = runBenchmark;
+        return;
+    }
     if (vesperine_test_param("test-pace")) {
         // The clock and the frame pace stay the viewer's; only the pixels go, so that a
         // software WebGL keeps the display's pace and the run shows the loop's, not the GPU's.

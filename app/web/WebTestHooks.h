@@ -1,6 +1,7 @@
 // The web program's test runs: what a page opened with ?test-step gets (the frame tests, the
-// web benchmark) or with ?test-pace (the pacing test). For a viewer's page, all that runs here
-// is the look at the page's address.
+// web benchmark), with ?test-pace (the pacing and control tests) or with ?test-bench (the
+// benchmark of seeks). For a viewer's page, all that runs here is the look at the page's
+// address.
 #pragma once
 
 // When the page asks for a test run, steps the clock by 1/60 s per presented frame (as the
@@ -12,4 +13,8 @@
 // with ?free-run), rasterises nothing (every step drawn goes through a one-pixel scissor, see
 // drawFramesInFull) and hands the page the trace line of every step the loop runs, marked
 // drawn or only run.
+//
+// ?test-bench (bench/web/seek-bench.mjs) plays the show as a viewer's page does; after its
+// first step it hands the page, as trace lines, the times of the whole show only run and of
+// 100 seeks, of the show alone and of a player with its soundtrack, then goes on.
 void startTestRunIfAsked();

@@ -24,6 +24,13 @@ mergeInto(LibraryManager.library, {
   // --- Options -------------------------------------------------------------------------------
   // Whether the page's address carries the flag `name` (?free-run).
   vesperine_page_flag: function (name) { return Module.page.testParam(UTF8ToString(name)); },
+  // The value of ?name=value, written as a C string into `out` (at most `size` bytes, cut
+  // short if longer); returns its length in bytes, or -1 when the address has no such name.
+  vesperine_page_value: function (name, out, size) {
+    var value = Module.page.param(UTF8ToString(name));
+    if (value === null) return -1;
+    return stringToUTF8(value, out, size);
+  },
 
   // --- Start-up dialog ---------------------------------------------------------------------
   vesperine_dialog_open: function () { return Module.page.openDialog() ? 1 : 0; },
@@ -91,6 +98,12 @@ mergeInto(LibraryManager.library, {
     });
   },
   vesperine_now_microseconds: function () { return performance.now() * 1000; },
+  // The page's control bar is wanted: the show's steps a second, its length in steps and the
+  // first step of each of its `count` segments (its chapters), in order.
+  vesperine_player_controls: function (stepsPerSecond, lengthSteps, starts, count) {
+    Module.page.playerControls(stepsPerSecond, lengthSteps,
+      Array.from(HEAP32.subarray(starts >> 2, (starts >> 2) + count)));
+  },
   // Where the show stands (the step shown, paused, looping), for the page's control bar.
   vesperine_player_status: function (step, paused, looping) {
     Module.page.playerStatus(step, !!paused, !!looping);

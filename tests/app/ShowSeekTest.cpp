@@ -213,8 +213,10 @@ TEST_F(Player, SeeksLandOnTheirStepPlayingOrPausedAndInsideALoop) {
 
     ASSERT_TRUE(player.seek(9000, now, &said));
     EXPECT_EQ(said, "at 2:30.00 (step 9000)");
+    EXPECT_EQ(player.shown(), 9000) << "the step shown after a seek, before a pass has run it";
     std::vector<int64_t> ran = play(5);
     EXPECT_EQ(ran.front(), 9000);
+    EXPECT_EQ(player.shown(), ran.back());
     EXPECT_EQ(traceOf(ran.back()), played().trace[static_cast<size_t>(ran.back())]);
 
     // Paused: the seek's step is drawn once, and nothing more runs.
@@ -291,6 +293,15 @@ TEST_F(Player, EachKeyGoesWhereItSays) {
         EXPECT_EQ(ran[0], c.shown < 0 ? c.from + 1 : c.shown);
         EXPECT_EQ(traceOf(ran[0]), played().trace[static_cast<size_t>(ran[0])]);
     }
+
+    // Keys that come before a pass (a held key's repeats): each goes on from where the one
+    // before it went.
+    ASSERT_TRUE(player.seek(1000, now, &said));
+    playFor(player, now, now + tick);
+    now += tick;
+    EXPECT_TRUE(player.key(0x27, false, now, &said));
+    EXPECT_TRUE(player.key(0x27, false, now, &said));
+    EXPECT_EQ(playFor(player, now, now + tick), std::vector<int64_t>{1600});
 }
 
 // The soundtrack through the headless output, pulled by the test: after every move the output

@@ -1,7 +1,8 @@
 // The show's picture on screens of every shape: in full screen as large as the screen allows at
 // the chosen resolution's shape, centred, black around it; in a window at its own size where the
 // page has room and smaller, at its shape, where it has not. The drawing resolution is the
-// chosen one throughout. VESPERINE_WEB_SCREENSHOTS=DIR keeps each case's screenshot there.
+// chosen one throughout. A window has the player's bar right under the picture, as wide, and
+// nothing else lit around them. VESPERINE_WEB_SCREENSHOTS=DIR keeps each case's screenshot there.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -65,7 +66,9 @@ for (const c of cases) {
     const shown = await page.evaluate(() => {
       const canvas = document.getElementById('canvas');
       const r = canvas.getBoundingClientRect();
+      const bar = document.getElementById('controls').getBoundingClientRect();
       return { rect: [r.left, r.top, r.width, r.height], page: [innerWidth, innerHeight],
+        bar: [bar.left, bar.top, bar.width, bar.height],
         buffer: [canvas.width, canvas.height], fullscreen: document.fullscreenElement === document.documentElement };
     });
     assert.deepEqual({ page: shown.page, buffer: shown.buffer, fullscreen: shown.fullscreen },
@@ -79,9 +82,17 @@ for (const c of cases) {
       fs.writeFileSync(path.join(process.env.VESPERINE_WEB_SCREENSHOTS,
         `${c.fullscreen ? 'fullscreen' : 'windowed'}-${c.width}x${height}-on-${vw}x${vh}.png`), Buffer.from(png, 'base64'));
     }
-    const around = await outside(page, png, shown.rect);
+    // In a window the bar is lit, right under the picture and as wide.
+    let lit = shown.rect;
+    if (!c.fullscreen) {
+      const [x, y, w, h] = shown.rect;
+      assert.ok([x, y + h, w].every((v, i) => Math.abs(v - shown.bar[i]) <= 1) && shown.bar[3] > 0,
+        `the bar is at [${shown.bar}], not right under the picture`);
+      lit = [x, y, w, h + shown.bar[3]];
+    }
+    const around = await outside(page, png, lit);
     assert.deepEqual(around.size, [vw, vh]);
-    assert.equal(around.lit, 0, `${around.lit} pixels around the picture are not black, the first ${around.first}`);
+    assert.equal(around.lit, 0, `${around.lit} pixels around the picture${c.fullscreen ? '' : ' and its bar'} are not black, the first ${around.first}`);
     assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
