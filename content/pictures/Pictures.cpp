@@ -195,7 +195,15 @@ Image emblemShape(int size) {
 
 }  // namespace
 
-Image paintTitle(int size) {
+Lettering titleLettering(int size) {
+    float k = float(size) / 512;
+    TextStyle style;
+    style.height = 36 * k;
+    style.widthScale = 0.85f;
+    return {"Tarnquil : Vesperine", 0.5f * float(size), 0.48f * float(size), style};
+}
+
+Image paintTitle(int size, const Typeface& face) {
     Image image(size, size);
     paintNebula(image, 101, {0.10f, 0.03f, 0.22f}, {0.45f, 0.15f, 0.45f}, 0.55f);
     addStars(image, 1010, size * size / 300, 0.8f);
@@ -204,10 +212,8 @@ Image paintTitle(int size) {
                {0.02f, 0.01f, 0.04f});
     addStarFlare(image, 0.74f * float(size), 0.22f * float(size), 40 * k, {1.0f, 0.9f, 0.75f});
     Image text(size, size);
-    TextStyle style;
-    style.height = 30 * k;
-    style.widthScale = 0.85f;
-    drawTextCentred(text, "Tarnquil : Vesperine", 0.5f * float(size), 0.48f * float(size), style, {1.0f, 0.9f, 1.0f});
+    const Lettering title = titleLettering(size);
+    face.drawCentred(text, title.text, title.centreX, title.top, title.style, {1.0f, 0.9f, 1.0f});
     Image glow = text;
     glow.blur(int(6 * k) + 1);
     image.addImage(glow, 2.2f);
@@ -415,14 +421,14 @@ const BandLine kBandLines[] = {
 const float kBandSqueeze = 0.66f;
 
 // The band's text, its first `lines` lines (all of them by default).
-Image bandText(size_t lines = sizeof kBandLines / sizeof kBandLines[0]) {
+Image bandText(const Typeface& face, size_t lines = sizeof kBandLines / sizeof kBandLines[0]) {
     Image text(512, 256);
     for (size_t i = 0; i < lines; ++i) {
         const BandLine& line = kBandLines[i];
         TextStyle style;
         style.height = line.height;
         style.widthScale = kBandSqueeze;
-        drawTextCentred(text, line.text, 256, line.top, style, line.colour);
+        face.drawCentred(text, line.text, 256, line.top, style, line.colour);
     }
     return text;
 }
@@ -434,9 +440,9 @@ Image bandText(size_t lines = sizeof kBandLines / sizeof kBandLines[0]) {
 // screen many times a second, so every row holds one level: the lines of text are smeared
 // into streaks of their own colour, as if the credits rushed past, over faint scan lines. The
 // title stays legible where its mask stamps it into the frame, which never moves.
-Image paintBand() {
+Image paintBand(const Typeface& face) {
     Image image(512, 256);
-    Image text = bandText();
+    Image text = bandText(face);
     Image glow = text;
     glow.blur(4);
     text.addImage(glow, 0.8f);
@@ -461,8 +467,8 @@ Image paintBand() {
 
 // The dusk's gold tint, with the band's title cut out in black (a little bolder than the
 // letters), so the multiply pass warms the frame and stamps the title into it as dark type.
-Image paintBandMask() {
-    Image cover = bandText(1);
+Image paintBandMask(const Typeface& face) {
+    Image cover = bandText(face, 1);
     cover.blur(1, 2);
     Image image(512, 256);
     for (int y = 0; y < 256; ++y)
@@ -539,7 +545,7 @@ Image paintIce() {
     return image;
 }
 
-Image paintDialog() {
+Image paintDialog(const Typeface& face) {
     const int size = 256;
     Image image(size, size);
     paintNebula(image, 103, {0.10f, 0.03f, 0.22f}, {0.45f, 0.15f, 0.45f}, 0.6f);
@@ -552,8 +558,8 @@ Image paintDialog() {
     big.widthScale = 0.9f;
     TextStyle small = big;
     small.height = 15;
-    drawTextCentred(text, "Tarnquil :", 128, 106, small, {0.85f, 0.8f, 1.0f});
-    drawTextCentred(text, "Vesperine", 128, 130, big, {1.0f, 0.9f, 1.0f});
+    face.drawCentred(text, "Tarnquil :", 128, 106, small, {0.85f, 0.8f, 1.0f});
+    face.drawCentred(text, "Vesperine", 128, 130, big, {1.0f, 0.9f, 1.0f});
     Image glow = text;
     glow.blur(4);
     image.addImage(glow, 1.6f);
