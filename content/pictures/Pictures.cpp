@@ -36,6 +36,7 @@ const Colour kBandLight = {1.0f, 0.55f, 0.3f};
 // Deep sea green in the eye's broad light: green is the brightest of the three, so it comes
 // this dim, below the violet it lies beside.
 const Colour kSeaLight = {0.0f, 0.15f, 0.17f};
+const Colour kSeaFloor = {0.0f, 0.3f, 0.1f};
 // The dusk: a rose glow down the middle of the band, still however the band scrolls.
 const Colour kBandGlow = {0.3f, 0.06f, 0.12f};
 // The rose floor of the ember band, still wherever it is drawn whole (segments 1, 2 and 8 to 11).
@@ -378,6 +379,11 @@ Image paintQ() {
         }
     // The round ends of the traces are the only white in it: a few pixels each.
     for (const Trace& t : emblemTraces(512)) addBlob(image, t.x(t.r1, 512), t.y(t.r1, 512), 1.5f, {1.1f, 1.2f, 1.2f});
+    for (int y = 0; y < 512; ++y) {
+        float v = float(y) / 512;
+        Colour row = kSeaFloor * (0.45f + 0.75f * std::exp(-std::pow((v - 0.85f) / 0.2f, 2.0f)));
+        for (int x = 0; x < 512; ++x) image.add(x, y, row);
+    }
     return image;
 }
 
@@ -411,9 +417,9 @@ struct BandLine {
 
 const BandLine kBandLines[] = {
     {"Tarnquil : Vesperine", 22, 40, {1.0f, 0.8f, 0.55f}},
-    {"code, pictures and music by Tarnquil", 96, 21, {0.75f, 0.95f, 1.0f}},
-    {"greetings to all who still make demos", 140, 21, {0.75f, 0.95f, 1.0f}},
-    {"for the party - thanks for watching", 184, 21, {0.75f, 0.95f, 1.0f}},
+    {"code, pictures and music by Tarnquil", 96, 21, {0.5f, 6.0f, 2.4f}},
+    {"greetings to all who still make demos", 140, 21, {0.5f, 6.0f, 2.4f}},
+    {"for the party - thanks for watching", 184, 21, {0.5f, 6.0f, 2.4f}},
 };
 
 // The band is about three times as wide as tall on screen but twice as wide in the picture,
@@ -451,7 +457,8 @@ Image paintBand(const Typeface& face) {
         for (int x = 0; x < 512; ++x) streak = streak + text.get(x, y);
         streak = streak * (0.5f / 512);
         float scan = 0.6f + 0.4f * std::sin(float(y) * 0.8f);
-        Colour row = Colour{0.03f, 0.05f, 0.12f} * (0.5f * scan) + streak + kBandGlow * std::sin(kPi * float(y) / 256);
+        float glow = std::exp(-std::pow((float(y) - 60) / 50, 2.0f));
+        Colour row = Colour{0.03f, 0.05f, 0.12f} * (0.5f * scan) + streak + kBandGlow * glow;
         for (int x = 0; x < 512; ++x) image.set(x, y, row);
     }
     image.multiply(kBandLight);
