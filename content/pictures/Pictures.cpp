@@ -39,7 +39,7 @@ const Colour kCellsLight = {0.95f, 0.9f, 1.1f};
 const Colour kBandLight = {1.0f, 0.55f, 0.3f};
 // Deep sea green in the eye's broad light, in place of the violet where it lies: green is the
 // brightest of the three, so it comes this dim.
-const Colour kSeaLight = {0.0f, 0.17f, 0.12f};
+const Colour kSeaLight = {0.0f, 0.2f, 0.14f};
 // The night's sea under the emblem: even along every row, strongest low in the picture.
 const Colour kSeaFloor = {0.0f, 0.3f, 0.1f};
 // The dusk: a rose glow under the band's title, still however the band scrolls.
@@ -331,7 +331,7 @@ Image paintEye() {
             // Broad soft light, sea green in places, rose in others.
             float l1 = tileFbm(u * 0.5f, v * 0.5f, 2, 3, 1133), l2 = tileFbm(u * 0.5f + 7, v * 0.5f, 2, 3, 1134);
             haze.add(x, y, Colour{0.22f, 0.08f, 0.16f} * smoothstep(0.45f, 0.8f, l2));
-            sea.set(x, y, kSeaLight * smoothstep(0.4f, 0.75f, l1));
+            sea.set(x, y, kSeaLight * smoothstep(0.35f, 0.75f, l1));
             // Threads: thin contours of a warped noise, shown only where a second noise lets
             // them through, so they stay sparse.
             float warp = tileFbm(u + 3, v + 1, 4, 3, 1135);
@@ -367,7 +367,7 @@ Image paintEye() {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float m = clamp01(sea.get(x, y).g / kSeaLight.g);
-            haze.set(x, y, haze.get(x, y) * (1 - 0.7f * m) + sea.get(x, y));
+            haze.set(x, y, haze.get(x, y) * (1 - 0.55f * m) + sea.get(x, y));
         }
     return haze;
 }
@@ -399,7 +399,7 @@ Image paintQ() {
     for (const Trace& t : emblemTraces(512)) addBlob(image, t.x(t.r1, 512), t.y(t.r1, 512), 1.5f, {1.1f, 1.2f, 1.2f});
     for (int y = 0; y < 512; ++y) {
         float v = float(y) / 512;
-        Colour row = kSeaFloor * (0.15f + 1.3f * std::exp(-std::pow((v - 0.85f) / 0.2f, 2.0f)));
+        Colour row = kSeaFloor * (0.15f + 1.0f * std::exp(-std::pow((v - 0.85f) / 0.2f, 2.0f)));
         for (int x = 0; x < 512; ++x) image.add(x, y, row);
     }
     return image;
