@@ -399,7 +399,7 @@ Image paintQ() {
     for (const Trace& t : emblemTraces(512)) addBlob(image, t.x(t.r1, 512), t.y(t.r1, 512), 1.5f, {1.1f, 1.2f, 1.2f});
     for (int y = 0; y < 512; ++y) {
         float v = float(y) / 512;
-        Colour row = kSeaFloor * (0.15f + 1.0f * std::exp(-std::pow((v - 0.85f) / 0.2f, 2.0f)));
+        Colour row = kSeaFloor * (0.15f + 0.75f * std::exp(-std::pow((v - 0.85f) / 0.2f, 2.0f)));
         for (int x = 0; x < 512; ++x) image.add(x, y, row);
     }
     return image;
