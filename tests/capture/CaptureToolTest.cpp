@@ -543,7 +543,9 @@ TEST_F(CaptureTool, AShowThatFlashesFailsAfterWritingItsReport) {
         EXPECT_EQ(r.status, 1) << rate << "\n" << r.err;
         EXPECT_NE(report.find("\nFAIL: 3 of 3 seconds"), std::string::npos) << rate << "\n" << report;
         EXPECT_NE(r.err.find("FAIL: 3 of 3 seconds"), std::string::npos) << rate << "\n" << r.err;
-        EXPECT_GT(failingShare("map.png"), 0.9) << rate;
+        // Red all over but where the dusk pins the frame: the title its mask stamps black, and
+        // the band's bright streaks, which the white flash only drives into white.
+        EXPECT_GT(failingShare("map.png"), 0.8) << rate;
     }
     // The same show with its data as generated passes.
     const RunResult r = run("--size 96x72 --end 3 --flash-report - --flash-map passing.png");
