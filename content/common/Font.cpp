@@ -1,141 +1,109 @@
-// A 5 x 7 pixel font: each glyph is seven rows of five cells, '#' for ink, and two more rows
-// below the baseline for the descenders. Drawn by sampling the cells bilinearly and cutting at
-// a threshold, which rounds the corners when scaled up.
+// Setting text with FreeType. Positions come from the face's design units in floating point
+// (advances, kerning, the H's height), so a line measures the same at any size; each glyph is
+// rendered at its pen's fraction of a pixel. Hinting is light (vertical only): it keeps the
+// horizontals crisp on a whole-pixel baseline without moving anything sideways.
 #include "content/common/Font.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_OUTLINE_H
+
 #include <cmath>
-#include <cstring>
 
-namespace {
+struct Typeface::Impl {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    float capUnits = 0;  // height of the H in design units
 
-struct Glyph {
-    char c;
-    const char* rows[9];  // rows 7 and 8 are the descender, blank when absent
-};
-
-const Glyph kGlyphs[] = {
-    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
-    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
-    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
-    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
-    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
-    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
-    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
-    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
-    {'J', {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
-    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
-    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
-    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
-    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
-    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
-    {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
-    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
-    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
-    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
-    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
-    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
-    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
-    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
-    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
-    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
-    {'a', {".....", ".....", ".###.", "....#", ".####", "#...#", ".####"}},
-    {'b', {"#....", "#....", "#.##.", "##..#", "#...#", "#...#", "####."}},
-    {'c', {".....", ".....", ".###.", "#....", "#....", "#...#", ".###."}},
-    {'d', {"....#", "....#", ".##.#", "#..##", "#...#", "#...#", ".####"}},
-    {'e', {".....", ".....", ".###.", "#...#", "#####", "#....", ".###."}},
-    {'f', {"..##.", ".#..#", ".#...", "###..", ".#...", ".#...", ".#..."}},
-    {'g', {".....", ".....", ".####", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
-    {'h', {"#....", "#....", "#.##.", "##..#", "#...#", "#...#", "#...#"}},
-    {'i', {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."}},
-    {'j', {"...#.", ".....", "..##.", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
-    {'k', {"#....", "#....", "#..#.", "#.#..", "##...", "#.#..", "#..#."}},
-    {'l', {".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
-    {'m', {".....", ".....", "##.#.", "#.#.#", "#.#.#", "#...#", "#...#"}},
-    {'n', {".....", ".....", "#.##.", "##..#", "#...#", "#...#", "#...#"}},
-    {'o', {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###."}},
-    {'p', {".....", ".....", "####.", "#...#", "#...#", "#...#", "####.", "#....", "#...."}},
-    {'q', {".....", ".....", ".####", "#...#", "#...#", "#...#", ".####", "....#", "....#"}},
-    {'r', {".....", ".....", "#.##.", "##..#", "#....", "#....", "#...."}},
-    {'s', {".....", ".....", ".###.", "#....", ".###.", "....#", "####."}},
-    {'t', {".#...", ".#...", "###..", ".#...", ".#...", ".#..#", "..##."}},
-    {'u', {".....", ".....", "#...#", "#...#", "#...#", "#..##", ".##.#"}},
-    {'v', {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
-    {'w', {".....", ".....", "#...#", "#...#", "#.#.#", "#.#.#", ".#.#."}},
-    {'x', {".....", ".....", "#...#", ".#.#.", "..#..", ".#.#.", "#...#"}},
-    {'y', {".....", ".....", "#...#", "#...#", "#...#", "#...#", ".####", "....#", ".###."}},
-    {'z', {".....", ".....", "#####", "...#.", "..#..", ".#...", "#####"}},
-    {'0', {".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."}},
-    {'1', {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."}},
-    {'2', {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"}},
-    {'3', {"#####", "...#.", "..#..", "...#.", "....#", "#...#", ".###."}},
-    {'4', {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."}},
-    {'5', {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."}},
-    {'6', {"..##.", ".#...", "#....", "####.", "#...#", "#...#", ".###."}},
-    {'7', {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."}},
-    {'8', {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."}},
-    {'9', {".###.", "#...#", "#...#", ".####", "....#", "...#.", ".##.."}},
-    {':', {".....", "..#..", "..#..", ".....", "..#..", "..#..", "....."}},
-    {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
-    {',', {".....", ".....", ".....", ".....", ".....", ".##..", ".##..", "..#..", ".#..."}},
-    {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
-    {'!', {"..#..", "..#..", "..#..", "..#..", "..#..", ".....", "..#.."}},
-    {'\'', {"..#..", "..#..", ".#...", ".....", ".....", ".....", "....."}},
-    {'/', {".....", "....#", "...#.", "..#..", ".#...", "#....", "....."}},
-    {'&', {".##..", "#..#.", "#.#..", ".#...", "#.#.#", "#..#.", ".##.#"}},
-    {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
-    {'*', {".....", "#.#.#", ".###.", "#####", ".###.", "#.#.#", "....."}},
-};
-
-const Glyph* findGlyph(char c) {
-    for (const Glyph& g : kGlyphs)
-        if (g.c == c) return &g;
-    return nullptr;
-}
-
-// Ink of cell (col, row), 0 outside the glyph.
-float cell(const Glyph& g, int col, int row) {
-    if (col < 0 || col > 4 || row < 0 || row > 8 || !g.rows[row]) return 0.0f;
-    return g.rows[row][col] == '#' ? 1.0f : 0.0f;
-}
-
-float advance(const TextStyle& style) { return (5.0f + style.spacing) * style.height / 7.0f * style.widthScale; }
-
-}  // namespace
-
-float textWidth(const std::string& text, const TextStyle& style) {
-    if (text.empty()) return 0.0f;
-    return advance(style) * float(text.size()) - style.spacing * style.height / 7.0f * style.widthScale;
-}
-
-void drawText(Image& image, const std::string& text, float x, float y, const TextStyle& style, Colour colour) {
-    float cellW = style.height / 7.0f * style.widthScale;
-    float cellH = style.height / 7.0f;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const Glyph* g = findGlyph(text[i]);
-        float gx = x + advance(style) * float(i);
-        if (!g) continue;
-        int x0 = int(std::floor(gx - cellW)), x1 = int(std::ceil(gx + 6 * cellW));
-        int y0 = int(std::floor(y - cellH)), y1 = int(std::ceil(y + 10 * cellH));
-        for (int py = y0; py <= y1; ++py)
-            for (int px = x0; px <= x1; ++px) {
-                // Cell coordinates with cell centres at integers.
-                float u = (float(px) + 0.5f - gx) / cellW - 0.5f;
-                float v = (float(py) + 0.5f - y) / cellH - 0.5f;
-                int c0 = int(std::floor(u)), r0 = int(std::floor(v));
-                float tu = u - float(c0), tv = v - float(r0);
-                float a = cell(*g, c0, r0) * (1 - tu) + cell(*g, c0 + 1, r0) * tu;
-                float b = cell(*g, c0, r0 + 1) * (1 - tu) + cell(*g, c0 + 1, r0 + 1) * tu;
-                float ink = a * (1 - tv) + b * tv;
-                // Edge softness of about one output pixel.
-                float soft = 0.5f / std::fmin(cellW, cellH) + 0.02f;
-                float coverage = smoothstep(style.weight - soft, style.weight + soft, ink);
-                if (coverage > 0) image.add(px, py, colour * coverage);
-            }
+    ~Impl() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
     }
+
+    // Pixels per design unit, down and across.
+    float scaleY(const TextStyle& style) const { return style.height / capUnits; }
+    float scaleX(const TextStyle& style) const { return scaleY(style) * style.widthScale; }
+
+    // Advance of `glyph` plus its kerning towards `next` (0 for none), in design units.
+    float step(FT_UInt glyph, FT_UInt next) const {
+        FT_Fixed advance = 0;
+        FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance);
+        FT_Vector kern = {0, 0};
+        if (next && FT_HAS_KERNING(face)) FT_Get_Kerning(face, glyph, next, FT_KERNING_UNSCALED, &kern);
+        return float(advance + kern.x);
+    }
+};
+
+Typeface::Typeface(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Typeface::~Typeface() = default;
+
+std::unique_ptr<Typeface> Typeface::open(const std::string& path, std::string* error) {
+    auto impl = std::make_unique<Impl>();
+    if (FT_Init_FreeType(&impl->library)) {
+        *error = "FreeType could not start";
+        return nullptr;
+    }
+    if (FT_New_Face(impl->library, path.c_str(), 0, &impl->face)) {
+        *error = "cannot open the font file " + path;
+        return nullptr;
+    }
+    FT_UInt h = FT_Get_Char_Index(impl->face, 'H');
+    if (!FT_IS_SCALABLE(impl->face) || !h || FT_Load_Glyph(impl->face, h, FT_LOAD_NO_SCALE) ||
+        impl->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        *error = path + " is not an outline font with a capital H";
+        return nullptr;
+    }
+    FT_BBox box;
+    FT_Outline_Get_CBox(&impl->face->glyph->outline, &box);
+    impl->capUnits = float(box.yMax);
+    if (impl->capUnits <= 0) {
+        *error = path + " has a capital H of no height";
+        return nullptr;
+    }
+    return std::unique_ptr<Typeface>(new Typeface(std::move(impl)));
 }
 
-void drawTextCentred(Image& image, const std::string& text, float cx, float y, const TextStyle& style, Colour colour) {
-    drawText(image, text, cx - textWidth(text, style) / 2, y, style, colour);
+float Typeface::advance(const std::string& text, const TextStyle& style) const {
+    float units = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        FT_UInt glyph = FT_Get_Char_Index(impl_->face, FT_ULong(static_cast<unsigned char>(text[i])));
+        FT_UInt next = i + 1 < text.size() ? FT_Get_Char_Index(impl_->face, static_cast<unsigned char>(text[i + 1])) : 0;
+        units += impl_->step(glyph, next);
+    }
+    return units * impl_->scaleX(style);
+}
+
+void Typeface::draw(Image& image, const std::string& text, float x, float y, const TextStyle& style,
+                    Colour colour) const {
+    FT_Face face = impl_->face;
+    const float sx = impl_->scaleX(style), sy = impl_->scaleY(style);
+    const float em = float(face->units_per_EM);
+    FT_Set_Char_Size(face, FT_F26Dot6(std::lround(em * sx * 64)), FT_F26Dot6(std::lround(em * sy * 64)), 72, 72);
+    const int baseline = int(std::lround(y + style.height));
+    float pen = x;
+    for (size_t i = 0; i < text.size(); ++i) {
+        FT_UInt glyph = FT_Get_Char_Index(face, static_cast<unsigned char>(text[i]));
+        FT_UInt next = i + 1 < text.size() ? FT_Get_Char_Index(face, static_cast<unsigned char>(text[i + 1])) : 0;
+        const float whole = std::floor(pen);
+        FT_Vector shift = {FT_Pos(std::lround((pen - whole) * 64)), 0};
+        FT_Set_Transform(face, nullptr, &shift);
+        if (!FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_LIGHT) && !FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL)) {
+            const FT_GlyphSlot slot = face->glyph;
+            const FT_Bitmap& bitmap = slot->bitmap;
+            const int left = int(whole) + slot->bitmap_left, top = baseline - slot->bitmap_top;
+            for (unsigned row = 0; row < bitmap.rows; ++row)
+                for (unsigned col = 0; col < bitmap.width; ++col) {
+                    const unsigned char ink = bitmap.buffer[int(row) * bitmap.pitch + int(col)];
+                    if (ink) image.add(left + int(col), top + int(row), colour * (float(ink) / 255.0f));
+                }
+        }
+        pen += impl_->step(glyph, next) * sx;
+    }
+    FT_Set_Transform(face, nullptr, nullptr);
+}
+
+void Typeface::drawCentred(Image& image, const std::string& text, float cx, float y, const TextStyle& style,
+                           Colour colour) const {
+    draw(image, text, cx - advance(text, style) / 2, y, style, colour);
 }

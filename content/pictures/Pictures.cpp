@@ -15,17 +15,21 @@ const float kPi = 3.14159265358979f;
 
 // Where the light goes, and in what colour. The show has its palettes by part of the story: the
 // dusk of segments 1 and 2 and the embers of the end (9 to 11) are rose, the night between is
-// blue-violet over a deep sea green.
+// blue-violet with a sea green of its own.
 // - Perceived brightness is mostly green (relative luminance is 0.2126 R + 0.7152 G + 0.0722 B
 //   of linear values), and flashing is measured on it. The pictures that lie under the whole
 //   show (the eye, three times over in the wobbling layers) and the ones the scenes wear
 //   (cells, paving, eye) carry their light in blue and red instead: they still light the
 //   screen, while a shape or rib that comes and goes changes a point's luminance far less.
 // - Layers are added in sRGB, so a bright still ground makes whatever flickers over it change
-//   the luminance more, in the channels the ground lights. The warm light therefore lies on
-//   what stands still where it is warm: the ember band's floor, the band's glow (its rows never
-//   move) and the tints of the two masks, which take blue and green out of the frame under
-//   them and so lower the ground.
+//   the luminance more, in the channels the ground lights. Colour other than blue and red
+//   therefore lies on what stands still: the ember band's floor, the band's glow and streaks
+//   and the emblem's sea (their rows never move, however the pictures scroll), and the tints
+//   of the two masks, which take blue and green out of the frame under them and so lower the
+//   ground. Green on what moves (the walls, the bodies, the random backdrop) has flashed every
+//   time it was tried.
+// - The sea green reads where it lies over a dim ground, so it is dim: a little green over
+//   the blue-violet already turns a point cyan.
 // - Warm colours keep enough blue or green that no point turns saturated red (red above 80% of
 //   R + G + B, linear), whose flicker counts as a red flash at any brightness.
 // Each painter multiplies its finished picture by its balance.
@@ -33,11 +37,18 @@ const Colour kEyeLight = {0.95f, 0.42f, 1.6f};
 const Colour kPavingLight = {0.9f, 0.5f, 1.45f};
 const Colour kCellsLight = {0.95f, 0.9f, 1.1f};
 const Colour kBandLight = {1.0f, 0.55f, 0.3f};
-// Deep sea green in the eye's broad light: green is the brightest of the three, so it comes
-// this dim, below the violet it lies beside.
-const Colour kSeaLight = {0.0f, 0.15f, 0.17f};
-// The dusk: a rose glow down the middle of the band, still however the band scrolls.
+// Deep sea green in the eye's broad light, in place of the violet where it lies: green is the
+// brightest of the three, so it comes this dim.
+const Colour kSeaLight = {0.0f, 0.2f, 0.14f};
+// The night's sea under the emblem: even along every row, strongest low in the picture.
+const Colour kSeaFloor = {0.0f, 0.3f, 0.1f};
+// The dusk: a rose glow under the band's title, still however the band scrolls.
 const Colour kBandGlow = {0.3f, 0.06f, 0.12f};
+// The sea green of the band's lower rows, where the credits rush past in green streaks.
+const Colour kBandSea = {0.0f, 0.16f, 0.08f};
+// The credits' colour: a row's streak spreads its letters' light along the whole row, so it is
+// set far above full scale to come out as a line of sea green.
+const Colour kCreditsLight = {0.5f, 6.0f, 2.4f};
 // The rose floor of the ember band, still wherever it is drawn whole (segments 1, 2 and 8 to 11).
 const Colour kEmberFloor = {0.18f, 0.06f, 0.065f};
 // The masks' tints: the title's mask turns the dusk gold, the emblem's the end to embers.
@@ -195,7 +206,15 @@ Image emblemShape(int size) {
 
 }  // namespace
 
-Image paintTitle(int size) {
+Lettering titleLettering(int size) {
+    float k = float(size) / 512;
+    TextStyle style;
+    style.height = 36 * k;
+    style.widthScale = 0.85f;
+    return {"Tarnquil : Vesperine", 0.5f * float(size), 0.48f * float(size), style};
+}
+
+Image paintTitle(int size, const Typeface& face) {
     Image image(size, size);
     paintNebula(image, 101, {0.10f, 0.03f, 0.22f}, {0.45f, 0.15f, 0.45f}, 0.55f);
     addStars(image, 1010, size * size / 300, 0.8f);
@@ -204,10 +223,8 @@ Image paintTitle(int size) {
                {0.02f, 0.01f, 0.04f});
     addStarFlare(image, 0.74f * float(size), 0.22f * float(size), 40 * k, {1.0f, 0.9f, 0.75f});
     Image text(size, size);
-    TextStyle style;
-    style.height = 30 * k;
-    style.widthScale = 0.85f;
-    drawTextCentred(text, "Tarnquil : Vesperine", 0.5f * float(size), 0.48f * float(size), style, {1.0f, 0.9f, 1.0f});
+    const Lettering title = titleLettering(size);
+    face.drawCentred(text, title.text, title.centreX, title.top, title.style, {1.0f, 0.9f, 1.0f});
     Image glow = text;
     glow.blur(int(6 * k) + 1);
     image.addImage(glow, 2.2f);
@@ -314,7 +331,7 @@ Image paintEye() {
             // Broad soft light, sea green in places, rose in others.
             float l1 = tileFbm(u * 0.5f, v * 0.5f, 2, 3, 1133), l2 = tileFbm(u * 0.5f + 7, v * 0.5f, 2, 3, 1134);
             haze.add(x, y, Colour{0.22f, 0.08f, 0.16f} * smoothstep(0.45f, 0.8f, l2));
-            sea.set(x, y, kSeaLight * smoothstep(0.4f, 0.75f, l1));
+            sea.set(x, y, kSeaLight * smoothstep(0.35f, 0.75f, l1));
             // Threads: thin contours of a warped noise, shown only where a second noise lets
             // them through, so they stay sparse.
             float warp = tileFbm(u + 3, v + 1, 4, 3, 1135);
@@ -345,7 +362,13 @@ Image paintEye() {
     haze.multiply(0.7f);
     haze.multiply(kEyeLight);
     sea.blur(5);
-    haze.addImage(sea, 1.0f);
+    // Where the sea lies the violet gives way to it, so the frame's light changes colour there
+    // rather than grows.
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float m = clamp01(sea.get(x, y).g / kSeaLight.g);
+            haze.set(x, y, haze.get(x, y) * (1 - 0.55f * m) + sea.get(x, y));
+        }
     return haze;
 }
 
@@ -354,7 +377,9 @@ Image paintEye() {
 // on every frame, and segments 6 and 8 scroll it to a random place: a broad bright body would
 // jump on and off large parts of the screen many times a second, and even a thin line sweeps
 // a band as wide as the jitter. So everything in it is dim and smooth but the sparks, and blue:
-// over the embers of the late segments a warm or green line would flicker far brighter.
+// over the embers of the late segments a warm or green line would flicker far brighter. Under it
+// lies the night's sea, even along every row so that it stands still however the picture
+// scrolls, and strongest in the lowest rows: the low sea of segments 3, 6 and 8.
 Image paintQ() {
     Image shape = emblemShape(512);
     Image image(512, 512);
@@ -372,6 +397,11 @@ Image paintQ() {
         }
     // The round ends of the traces are the only white in it: a few pixels each.
     for (const Trace& t : emblemTraces(512)) addBlob(image, t.x(t.r1, 512), t.y(t.r1, 512), 1.5f, {1.1f, 1.2f, 1.2f});
+    for (int y = 0; y < 512; ++y) {
+        float v = float(y) / 512;
+        Colour row = kSeaFloor * (0.15f + 0.75f * std::exp(-std::pow((v - 0.85f) / 0.2f, 2.0f)));
+        for (int x = 0; x < 512; ++x) image.add(x, y, row);
+    }
     return image;
 }
 
@@ -405,9 +435,9 @@ struct BandLine {
 
 const BandLine kBandLines[] = {
     {"Tarnquil : Vesperine", 22, 40, {1.0f, 0.8f, 0.55f}},
-    {"code, pictures and music by Tarnquil", 96, 21, {0.75f, 0.95f, 1.0f}},
-    {"greetings to all who still make demos", 140, 21, {0.75f, 0.95f, 1.0f}},
-    {"for the party - thanks for watching", 184, 21, {0.75f, 0.95f, 1.0f}},
+    {"code, pictures and music by Tarnquil", 96, 21, kCreditsLight},
+    {"greetings to all who still make demos", 140, 21, kCreditsLight},
+    {"for the party - thanks for watching", 184, 21, kCreditsLight},
 };
 
 // The band is about three times as wide as tall on screen but twice as wide in the picture,
@@ -415,14 +445,14 @@ const BandLine kBandLines[] = {
 const float kBandSqueeze = 0.66f;
 
 // The band's text, its first `lines` lines (all of them by default).
-Image bandText(size_t lines = sizeof kBandLines / sizeof kBandLines[0]) {
+Image bandText(const Typeface& face, size_t lines = sizeof kBandLines / sizeof kBandLines[0]) {
     Image text(512, 256);
     for (size_t i = 0; i < lines; ++i) {
         const BandLine& line = kBandLines[i];
         TextStyle style;
         style.height = line.height;
         style.widthScale = kBandSqueeze;
-        drawTextCentred(text, line.text, 256, line.top, style, line.colour);
+        face.drawCentred(text, line.text, 256, line.top, style, line.colour);
     }
     return text;
 }
@@ -434,9 +464,9 @@ Image bandText(size_t lines = sizeof kBandLines / sizeof kBandLines[0]) {
 // screen many times a second, so every row holds one level: the lines of text are smeared
 // into streaks of their own colour, as if the credits rushed past, over faint scan lines. The
 // title stays legible where its mask stamps it into the frame, which never moves.
-Image paintBand() {
+Image paintBand(const Typeface& face) {
     Image image(512, 256);
-    Image text = bandText();
+    Image text = bandText(face);
     Image glow = text;
     glow.blur(4);
     text.addImage(glow, 0.8f);
@@ -445,10 +475,12 @@ Image paintBand() {
         for (int x = 0; x < 512; ++x) streak = streak + text.get(x, y);
         streak = streak * (0.5f / 512);
         float scan = 0.6f + 0.4f * std::sin(float(y) * 0.8f);
-        Colour row = Colour{0.03f, 0.05f, 0.12f} * (0.5f * scan) + streak + kBandGlow * std::sin(kPi * float(y) / 256);
+        float glow = std::exp(-std::pow((float(y) - 60) / 50, 2.0f));
+        float sea = std::exp(-std::pow((float(y) - 160) / 60, 2.0f));
+        Colour row = (Colour{0.03f, 0.05f, 0.12f} * (0.5f * scan) + streak + kBandGlow * glow) * kBandLight +
+                     kBandSea * sea;
         for (int x = 0; x < 512; ++x) image.set(x, y, row);
     }
-    image.multiply(kBandLight);
     // One sharp white rule under the title, the band's brightest line: it lies still however
     // the band scrolls.
     for (int x = 0; x < 512; ++x) {
@@ -461,8 +493,8 @@ Image paintBand() {
 
 // The dusk's gold tint, with the band's title cut out in black (a little bolder than the
 // letters), so the multiply pass warms the frame and stamps the title into it as dark type.
-Image paintBandMask() {
-    Image cover = bandText(1);
+Image paintBandMask(const Typeface& face) {
+    Image cover = bandText(face, 1);
     cover.blur(1, 2);
     Image image(512, 256);
     for (int y = 0; y < 256; ++y)
@@ -539,7 +571,7 @@ Image paintIce() {
     return image;
 }
 
-Image paintDialog() {
+Image paintDialog(const Typeface& face) {
     const int size = 256;
     Image image(size, size);
     paintNebula(image, 103, {0.10f, 0.03f, 0.22f}, {0.45f, 0.15f, 0.45f}, 0.6f);
@@ -552,8 +584,8 @@ Image paintDialog() {
     big.widthScale = 0.9f;
     TextStyle small = big;
     small.height = 15;
-    drawTextCentred(text, "Tarnquil :", 128, 106, small, {0.85f, 0.8f, 1.0f});
-    drawTextCentred(text, "Vesperine", 128, 130, big, {1.0f, 0.9f, 1.0f});
+    face.drawCentred(text, "Tarnquil :", 128, 106, small, {0.85f, 0.8f, 1.0f});
+    face.drawCentred(text, "Vesperine", 128, 130, big, {1.0f, 0.9f, 1.0f});
     Image glow = text;
     glow.blur(4);
     image.addImage(glow, 1.6f);

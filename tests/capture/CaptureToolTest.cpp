@@ -464,20 +464,34 @@ TEST_F(CaptureTool, ContactSheetHasEverySegmentAndItsPaletteFigures) {
     EXPECT_EQ(sheet.width, 4 * 160 + 5 * 8);
     EXPECT_EQ(sheet.height, 3 * (120 + 13) + 4 * 8);  // eleven cells in three rows
 
-    // A row of figures for every segment's picture and one for them all, each with a hue.
+    // A row of figures for every segment's picture and one for them all: the mean hue, how
+    // colourful, the shares of the six sixths (red to magenta) and the share outside blue and
+    // magenta.
     std::istringstream table(r.out);
     std::vector<std::string> rows;
-    int farFromViolet = 0;
-    double allOutsideBlueAndMagenta = -1.0;
+    int farFromViolet = 0, nightsWithAThirdColour = 0;
+    double allOutsideBlueAndMagenta = -1.0, allThirdColour = -1.0;
     for (std::string line; std::getline(table, line);) {
         std::istringstream fields(line);
-        std::string name, percent;
-        double hue = -1.0;
-        if (!(fields >> name >> hue) || hue < 0.0 || hue >= 360.0) continue;
+        std::string name;
+        double hue = -1.0, colourful = 0.0;
+        if (!(fields >> name >> hue >> colourful) || hue < 0.0 || hue >= 360.0) continue;
         rows.push_back(name);
-        while (fields >> percent) {}  // the last column: the share outside blue and magenta
-        if (name == "all") allOutsideBlueAndMagenta = std::strtod(percent.c_str(), nullptr);
-        else if (hueDistance(hue, 263.0) >= 60.0) ++farFromViolet;
+        double share[7];  // percent: red, yellow, green, cyan, blue, magenta, outside blue and magenta
+        for (double& percent : share) {
+            fields >> percent;
+            fields.ignore(1);  // the percent sign
+        }
+        ASSERT_TRUE(fields) << line;
+        const double thirdColour = share[1] + share[2] + share[3];
+        if (name == "all") {
+            allOutsideBlueAndMagenta = share[6];
+            allThirdColour = thirdColour;
+            continue;
+        }
+        if (hueDistance(hue, 263.0) >= 60.0) ++farFromViolet;
+        const int segment = std::stoi(name);
+        if (segment >= 3 && segment <= 8 && thirdColour >= 10.0) ++nightsWithAThirdColour;
     }
     const std::vector<std::string> expected = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "all"};
     EXPECT_EQ(rows, expected) << r.out;
@@ -486,6 +500,11 @@ TEST_F(CaptureTool, ContactSheetHasEverySegmentAndItsPaletteFigures) {
     // violet of the night, and a fifth of the colour outside blue and magenta.
     EXPECT_GE(farFromViolet, 3) << r.out;
     EXPECT_GE(allOutsideBlueAndMagenta, 20.0) << r.out;
+    // And a third family beside the rose and the blue-violet: a tenth of the colour in the
+    // yellow, green and cyan sixths in three of the night's segments (3 to 8), and over the
+    // whole show 8%.
+    EXPECT_GE(nightsWithAThirdColour, 3) << r.out;
+    EXPECT_GE(allThirdColour, 8.0) << r.out;
 }
 
 TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {
@@ -538,7 +557,9 @@ TEST_F(CaptureTool, AShowThatFlashesFailsAfterWritingItsReport) {
         EXPECT_EQ(r.status, 1) << rate << "\n" << r.err;
         EXPECT_NE(report.find("\nFAIL: 3 of 3 seconds"), std::string::npos) << rate << "\n" << report;
         EXPECT_NE(r.err.find("FAIL: 3 of 3 seconds"), std::string::npos) << rate << "\n" << r.err;
-        EXPECT_GT(failingShare("map.png"), 0.9) << rate;
+        // Red all over but where the dusk pins the frame: the title its mask stamps black, and
+        // the band's bright streaks, which the white flash only drives into white.
+        EXPECT_GT(failingShare("map.png"), 0.8) << rate;
     }
     // The same show with its data as generated passes.
     const RunResult r = run("--size 96x72 --end 3 --flash-report - --flash-map passing.png");

@@ -25,7 +25,7 @@ TEST(Generators, WriteTheSameBytesOnEveryRun) {
     TempDir dir;
     const std::string data = dir.file("data"), gfx = dir.file("gfx"), res = dir.file("res");
     ASSERT_EQ(run("mkdir -p '" + data + "' '" + gfx + "' '" + res + "'"), 0);
-    ASSERT_EQ(run(std::string("'") + GEN_PICTURES + "' '" + data + "' '" + res + "'"), 0);
+    ASSERT_EQ(run(std::string("'") + GEN_PICTURES + "' '" + data + "' '" + res + "' '" + TYPEFACE_FILE + "'"), 0);
     ASSERT_EQ(run(std::string("'") + GEN_SCENES + "' '" + data + "' '" + gfx + "'"), 0);
     ASSERT_EQ(run(std::string("'") + GEN_TRACK + "' '" + data + "/track.mp3'"), 0);
 
