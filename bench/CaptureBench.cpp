@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     }
 
     OffscreenShow show;
-    if (!show.createContext(width, height) || !show.start()) return 1;
+    if (show.createContext(width, height) != headless::GLFailure::None || !show.start()) return 1;
 
     std::printf("capture at %dx%d, %d timed frames per segment (drawing and read-back)\n", width,
                 height, frames);

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     const int64_t still = static_cast<int64_t>(std::floor(seconds * fps + 1e-6));
 
     OffscreenShow show;
-    if (!show.createContext(width, height) || !show.start()) return 1;
+    if (show.createContext(width, height) != headless::GLFailure::None || !show.start()) return 1;
     std::printf("still at %.2f s (frame %lld) at %dx%d, %d fps\n", seconds, static_cast<long long>(still),
                 width, height, fps);
 

@@ -74,6 +74,14 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
     EXPECT_TRUE(o.hideScenes);
     EXPECT_TRUE(o.hidePictures);
 
+    EXPECT_EQ(o.renderer, headless::Renderer::Auto);
+    ASSERT_TRUE(parse({"--renderer", "software", "--video", "v.mp4"}, &o, &error)) << error;
+    EXPECT_EQ(o.renderer, headless::Renderer::Software);
+    ASSERT_TRUE(parse({"--renderer=hardware", "--trace", "t"}, &o, &error)) << error;
+    EXPECT_EQ(o.renderer, headless::Renderer::Hardware);
+    ASSERT_TRUE(parse({"--renderer", "auto", "--trace", "t"}, &o, &error)) << error;
+    EXPECT_EQ(o.renderer, headless::Renderer::Auto);
+
     ASSERT_TRUE(parse({"--help", "--fps", "nonsense"}, &o, &error));
     EXPECT_TRUE(o.help);
 }
@@ -115,6 +123,7 @@ TEST(CaptureOptions, RefusesWithAReason) {
         {{"--flash-map", "m.png", "--contact-sheet", "c.png"}, "--flash-map goes with --flash-report"},
         {{"--flash-report", "r.txt", "--flash-map="}, "--flash-map needs a file name"},
         {{"--contact-sheet", "c.png", "--palette=yes"}, "unknown option '--palette=yes'"},
+        {{"--renderer", "gpu", "--trace", "t"}, "--renderer takes 'auto', 'software' or 'hardware'"},
     };
     for (const auto& c : cases) {
         CaptureOptions o;
