@@ -75,8 +75,10 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
     EXPECT_TRUE(o.hidePictures);
 
     EXPECT_EQ(o.renderer, headless::Renderer::Auto);
-    ASSERT_TRUE(parse({"--renderer", "software", "--video", "v.mp4"}, &o, &error)) << error;
+    EXPECT_EQ(o.preset, "medium");  // a video for keeping, unless told otherwise
+    ASSERT_TRUE(parse({"--renderer", "software", "--video", "v.mp4", "--preset=veryfast"}, &o, &error)) << error;
     EXPECT_EQ(o.renderer, headless::Renderer::Software);
+    EXPECT_EQ(o.preset, "veryfast");
     ASSERT_TRUE(parse({"--renderer=hardware", "--trace", "t"}, &o, &error)) << error;
     EXPECT_EQ(o.renderer, headless::Renderer::Hardware);
     ASSERT_TRUE(parse({"--renderer", "auto", "--trace", "t"}, &o, &error)) << error;
@@ -124,6 +126,9 @@ TEST(CaptureOptions, RefusesWithAReason) {
         {{"--flash-report", "r.txt", "--flash-map="}, "--flash-map needs a file name"},
         {{"--contact-sheet", "c.png", "--palette=yes"}, "unknown option '--palette=yes'"},
         {{"--renderer", "gpu", "--trace", "t"}, "--renderer takes 'auto', 'software' or 'hardware'"},
+        {{"--video", "v.mp4", "--preset", "fastest"}, "--preset takes one of x264's presets"},
+        {{"--video", "v.mp4", "--preset", ""}, "--preset takes one of x264's presets"},
+        {{"--frames", "f", "--preset", "veryfast"}, "--preset goes with --video"},
     };
     for (const auto& c : cases) {
         CaptureOptions o;

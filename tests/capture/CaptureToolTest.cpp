@@ -121,6 +121,18 @@ TEST_F(CaptureTool, VideoHasEveryFrameAndTheSoundtrack) {
     EXPECT_FALSE(fs::exists(video + ".partial"));
 }
 
+// x264 writes its settings into the stream: medium's search depth unless a preset is given.
+TEST_F(CaptureTool, VideoIsEncodedWithThePresetAskedFor) {
+    const struct {
+        std::string args;
+        const char* setting;
+    } cases[] = {{"", " subme=7 "}, {"--preset veryfast", " subme=2 "}, {"--preset=ultrafast", " subme=0 "}};
+    for (const auto& c : cases) {
+        const RunResult r = run("--size 64x48 --end 0.5 --video preset.mp4 " + c.args);
+        ASSERT_EQ(r.status, 0) << c.args << "\n" << r.err;
+        EXPECT_NE(readWholeFile(dir.path() + "/preset.mp4").find(c.setting), std::string::npos) << c.args;
+    }
+}
 
 TEST_F(CaptureTool, FramesFromStartOnShowTheShowAndAStillIsTheSameFrame) {
     RunResult r = run("--size 160x120 --fps 10 --start 20 --end 20.3 --frames shots");

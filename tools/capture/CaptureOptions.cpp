@@ -51,7 +51,7 @@ const char* captureUsage() {
            "         [--end SEC] [--video FILE.mp4 | --frames DIR | --still SEC --output FILE.png |\n"
            "          --contact-sheet FILE.png | --flash-report FILE] [--trace FILE]\n"
            "         [--hide scenes|pictures] [--palette] [--flash-map FILE.png]\n"
-           "         [--renderer auto|software|hardware]\n"
+           "         [--renderer auto|software|hardware] [--preset NAME]\n"
            "\n"
            "Renders \"Tarnquil : Vesperine\" offscreen, frame by frame, with the same start-up and\n"
            "frame loop as the demo. The show moves in steps of 1/60 s, as the demo plays it on\n"
@@ -108,6 +108,10 @@ const char* captureUsage() {
            "                        software; or hardware, which fails with exit status 2 on a\n"
            "                        machine without a GPU. The renderer is named on standard\n"
            "                        error\n"
+           "  --preset NAME         with --video: x264's preset, ultrafast, superfast, veryfast,\n"
+           "                        faster, fast, medium, slow, slower or veryslow (default\n"
+           "                        medium, for an archive; the faster ones spend less time\n"
+           "                        and more bytes on the same quality)\n"
            "  --help                this text\n"
            "\n"
            "A progress bar is shown on a terminal. Exit status: 0 done, 1 failed (missing data,\n"
@@ -119,7 +123,7 @@ const char* captureUsage() {
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
                          std::string* error) {
     *options = CaptureOptions();
-    bool hasStart = false, hasOutputFile = false, hasStill = false;
+    bool hasStart = false, hasOutputFile = false, hasStill = false, hasPreset = false;
     int outputs = 0;
 
     for (int i = 0; i < argc; ++i) {
@@ -152,7 +156,7 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                                                 "--end",   "--video",  "--frames", "--still",
                                                 "--output", "--contact-sheet", "--trace",
                                                 "--hide", "--flash-report", "--flash-map",
-                                                "--renderer"};
+                                                "--renderer", "--preset"};
         bool known = false;
         for (const char* n : withValue) known = known || name == n;
         if (!known) {
@@ -221,6 +225,17 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 *error = "--renderer takes 'auto', 'software' or 'hardware', not '" + value + "'";
                 return false;
             }
+        } else if (name == "--preset") {
+            static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                                  "medium",    "slow",      "slower",   "veryslow"};
+            bool knownPreset = false;
+            for (const char* preset : presets) knownPreset = knownPreset || value == preset;
+            if (!knownPreset) {
+                *error = "--preset takes one of x264's presets, ultrafast to veryslow, not '" + value + "'";
+                return false;
+            }
+            options->preset = value;
+            hasPreset = true;
         } else if (name == "--flash-map") {
             if (value.empty()) { *error = "--flash-map needs a file name"; return false; }
             options->flashMapPath = value;
@@ -257,6 +272,10 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
     }
     if (options->palette && options->output != CaptureOutput::ContactSheet) {
         *error = "--palette goes with --contact-sheet FILE.png";
+        return false;
+    }
+    if (hasPreset && options->output != CaptureOutput::Video) {
+        *error = "--preset goes with --video FILE.mp4";
         return false;
     }
     if (!options->flashMapPath.empty() && options->output != CaptureOutput::FlashReport) {

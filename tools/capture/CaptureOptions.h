@@ -38,6 +38,7 @@ struct CaptureOptions {
     bool palette = false;        // --palette: with --contact-sheet, also print the hue figures
                                  // of each segment's picture
     headless::Renderer renderer = headless::Renderer::Auto;  // --renderer: what draws
+    std::string preset = "medium";  // --preset: x264's; medium keeps an archive's quality
 };
 
 // Reads the arguments after the program name. Returns false with a one-line reason in `error`

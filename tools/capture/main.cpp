@@ -240,6 +240,7 @@ int main(int argc, char** argv) {
         settings.width = options.width;
         settings.height = options.height;
         settings.fps = options.fps;
+        settings.preset = options.preset;
         settings.audioStart = static_cast<double>(plan.firstWritten) / options.fps;
         settings.duration = static_cast<double>(plan.frameCount - plan.firstWritten) / options.fps;
         if (!video.open(settings, &error)) return fail(error);
