@@ -1,13 +1,13 @@
 // Headless backend of the platform layer: no display. Windows and the display are records,
-// the GL context draws offscreen (OffscreenGL) into buffers of the window's client size, messages come
-// from a queue that tests feed, message boxes go to standard error and are recorded, and the
-// start-up dialog follows a script. Everything succeeds unless a test asks a call to fail.
+// the GL context draws offscreen (OffscreenGL) into buffers of the window's client size,
+// messages come from a queue that tests feed, message boxes go to standard error and are
+// recorded, and the start-up dialog follows a script. Everything succeeds unless a test asks a
+// call to fail.
 #include "app/headless/Headless.h"
 
 #include "base/DialogIds.h"
 #include "app/emulation/Emulation.h"
 #include "app/headless/OffscreenGL.h"
-
 
 #include <chrono>
 #include <cstdio>
