@@ -8,12 +8,6 @@
 #include <filesystem>
 #include <vector>
 
-// Mesa keeps some of its texture bookkeeping where the leak checker does not look, so its
-// allocations show up as leaks; ours are still checked.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libEGL_mesa.so\nleak:swrast_dri.so\nleak:libglapi.so\n";
-}
-
 namespace fuzzsupport {
 
 namespace {
