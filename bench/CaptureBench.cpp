@@ -3,13 +3,16 @@
 // it (the show's state carries on from segment to segment); the read-back's own share is timed
 // apart. Then the whole video path, as vesperine-capture --video runs it (drawing, read-back,
 // H.264 in ffmpeg with the soundtrack), over a stretch of show for each x264 preset, in frames
-// a second and processor seconds (ours and ffmpeg's) per second of show.
+// a second and processor seconds (ours and ffmpeg's) per second of show. --hide scenes or
+// --hide pictures (as the capture's) times the show with one group of layers left out, so the
+// runs side by side say where a frame's time goes.
 // Run: bench/bench_capture [--data DIR] [--size WxH] [--frames N]
-//        [--renderer auto|software|hardware] [--video-start SEC] [--video-seconds SEC]
-//        [--presets a,b,...]
+//        [--renderer auto|software|hardware] [--hide scenes|pictures] [--video-start SEC]
+//        [--video-seconds SEC] [--presets a,b,...]
 #include "base/Globals.h"
 #include "demo/ShowState.h"
 #include "tools/capture/Capture.h"
+#include "tools/capture/HiddenLayers.h"
 #include "tools/capture/VideoEncoder.h"
 
 #include <algorithm>
@@ -142,7 +145,7 @@ int main(int argc, char** argv) {
     headless::Renderer renderer = headless::Renderer::Auto;
     double videoStart = 100.0, videoSeconds = 10.0;
     std::string presets = "ultrafast,superfast,veryfast,faster,medium";
-    bool usage = false;
+    bool usage = false, hideScenes = false, hidePictures = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string value = argv[i + 1];
         if (!std::strcmp(argv[i], "--data")) dataDir = argv[i + 1];
@@ -151,6 +154,8 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--video-start")) videoStart = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--video-seconds")) videoSeconds = std::atof(argv[i + 1]);
         else if (!std::strcmp(argv[i], "--presets")) presets = value;
+        else if (!std::strcmp(argv[i], "--hide") && value == "scenes") hideScenes = true;
+        else if (!std::strcmp(argv[i], "--hide") && value == "pictures") hidePictures = true;
         else if (!std::strcmp(argv[i], "--renderer") && value == "software") renderer = headless::Renderer::Software;
         else if (!std::strcmp(argv[i], "--renderer") && value == "hardware") renderer = headless::Renderer::Hardware;
         else if (std::strcmp(argv[i], "--renderer") || value != "auto") usage = true;
@@ -159,7 +164,8 @@ int main(int argc, char** argv) {
         chdir(dataDir) != 0) {
         std::fprintf(stderr, "usage: bench_capture [--data DIR] [--size WxH] [--frames N] "
                              "[--renderer auto|software|hardware]\n"
-                             "         [--video-start SEC] [--video-seconds SEC] [--presets a,b,...]\n");
+                             "         [--hide scenes|pictures] [--video-start SEC] [--video-seconds SEC]\n"
+                             "         [--presets a,b,...]\n");
         return 2;
     }
 
@@ -170,8 +176,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!show.start()) return 1;
-    std::printf("capture at %dx%d on %s (%s)\n", width, height, show.rendererName().c_str(),
-                show.softwareRenderer() ? "software" : "GPU");
+    hideLayers(hideScenes, hidePictures);
+    std::printf("capture at %dx%d on %s (%s)%s%s\n", width, height, show.rendererName().c_str(),
+                show.softwareRenderer() ? "software" : "GPU", hideScenes ? ", scenes hidden" : "",
+                hidePictures ? ", pictures hidden" : "");
     timeSegments(show, frames);
 
     const std::string ffmpeg = findOnPath("ffmpeg");
