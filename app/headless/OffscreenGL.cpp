@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -150,6 +151,7 @@ OffscreenGL::~OffscreenGL() {
 }
 
 GLFailure OffscreenGL::create(Renderer renderer) {
+    assert(!context_ && "one context per OffscreenGL");
     if (softwareForced()) {
         if (renderer == Renderer::Hardware) return GLFailure::SoftwareForced;
         renderer = Renderer::Software;
@@ -229,6 +231,8 @@ GLFailure OffscreenGL::makeCurrent(int width, int height) {
 }
 
 void OffscreenGL::releaseCurrent() {
+    // A release lets go of the context of the thread's bound API, which is GLES unless told.
+    eglBindAPI(EGL_OPENGL_API);
     const EGLDisplay display = eglGetCurrentDisplay();
     if (display != EGL_NO_DISPLAY) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
