@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     }
 
     OffscreenShow show;
-    if (!show.createContext(width, height) || !show.start()) return 1;
+    if (show.createContext(width, height) != headless::GLFailure::None || !show.start()) return 1;
     const ShowState start = showState;
 
     // The whole show, only run.

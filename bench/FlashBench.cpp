@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     }
 
     OffscreenShow show;
-    if (!show.createContext(width, height) || !show.start()) return 1;
+    if (show.createContext(width, height) != headless::GLFailure::None || !show.start()) return 1;
     std::printf("the show, %d frames from each second listed: drawing and analysis\n", count);
     std::printf("  second  drawing  analysis  analysis time / drawing time\n");
     for (const float second : showSeconds) {

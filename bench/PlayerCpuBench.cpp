@@ -1,5 +1,5 @@
 // The player's processor time over seconds of show, paced by the show clock against the free
-// run, each in a process of its own on the headless platform (OSMesa, no display): a 160x120
+// run, each in a process of its own on the headless platform (offscreen GL, no display): a 160x120
 // window, no sound, the real clock. The paced player sleeps while no step is due; the free run
 // draws as fast as it can.
 // Run: bench/bench_player_cpu [--data DIR] [--seconds N] [--size WxH]
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_player_cpu [--data DIR] [--seconds N] [--size WxH]\n");
         return 2;
     }
-    std::printf("The player over %.0f s of show at %dx%d, windowed, no sound (headless, OSMesa):\n", seconds, width,
+    std::printf("The player over %.0f s of show at %dx%d, windowed, no sound (headless, offscreen GL):\n", seconds, width,
                 height);
     std::fflush(stdout);
     // One process per mode: the show's data loads once per process.

@@ -1,4 +1,4 @@
-// Time per pass of the two scene renderers on OSMesa, for a grid object of a chosen size, and
+// Time per pass of the two scene renderers on offscreen GL, for a grid object of a chosen size, and
 // what the mapped object's normal replacement would cost as a walk over every face for every
 // vertex (run: bench/bench_render [vertices per side] [passes]).
 #include "scene/Keys.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
 
     TestGLContext gl(640, 480);
     if (!gl.ok()) {
-        std::fprintf(stderr, "bench_render: no OSMesa context\n");
+        std::fprintf(stderr, "bench_render: no offscreen GL context\n");
         return 1;
     }
     glMatrixMode(GL_PROJECTION);

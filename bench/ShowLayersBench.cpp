@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     OffscreenShow show;
-    if (!show.createContext(width, height) || !show.start()) return 1;
+    if (show.createContext(width, height) != headless::GLFailure::None || !show.start()) return 1;
     if (!rates.empty() && rates[0] > 0) inRangeTable(show, rates, seconds);
     if (samples > 0 && !contributionTable(show, fps, samples, folder)) return 1;
     return 0;

@@ -1,5 +1,5 @@
-// Start-up cost of the textures on OSMesa: TGA pictures loaded through the registry (24-bit as
-// stored, 32-bit converted) and a 1024 x 768 JPEG decoded and uploaded
+// Start-up cost of the textures on offscreen GL: TGA pictures loaded through the registry
+// (24-bit as stored, 32-bit converted) and a 1024 x 768 JPEG decoded and uploaded
 // (run: bench/bench_textures [rounds]).
 #include "gfx/Picture.h"
 #include "gfx/TextureRegistry.h"
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     }
     TestGLContext gl;
     if (!gl.ok()) {
-        std::fprintf(stderr, "no OSMesa context\n");
+        std::fprintf(stderr, "no offscreen GL context\n");
         return 1;
     }
     TempDir dir;

@@ -2,7 +2,7 @@
 // script the start-up dialog and the display, make any platform step fail, and read back what
 // the backend was asked to do (message boxes, calls, the presented frame).
 // The backend itself implements base/Platform.h without a display: windows are records, the GL
-// context is OSMesa rendering into the window's client-sized buffer.
+// context draws offscreen (OffscreenGL.h) into buffers of the window's client size.
 #pragma once
 
 #include "base/Platform.h"

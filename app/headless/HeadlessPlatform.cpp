@@ -1,14 +1,13 @@
 // Headless backend of the platform layer: no display. Windows and the display are records,
-// the GL context is OSMesa drawing into a buffer of the window's client size, messages come
-// from a queue that tests feed, message boxes go to standard error and are recorded, and the
-// start-up dialog follows a script. Everything succeeds unless a test asks a call to fail.
+// the GL context draws offscreen (OffscreenGL) into buffers of the window's client size,
+// messages come from a queue that tests feed, message boxes go to standard error and are
+// recorded, and the start-up dialog follows a script. Everything succeeds unless a test asks a
+// call to fail.
 #include "app/headless/Headless.h"
 
 #include "base/DialogIds.h"
 #include "app/emulation/Emulation.h"
-
-#include <GL/gl.h>
-#include <GL/osmesa.h>
+#include "app/headless/OffscreenGL.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,9 +24,7 @@ using emulation::fails;
 using emulation::note;
 
 struct GLContext {
-    OSMesaContext context = nullptr;
-    std::vector<uint8_t> backBuffer;  // RGBA, the size of the client area when made current
-    int width = 0, height = 0;
+    headless::OffscreenGL gl;  // its buffers take the client area's size when made current
 };
 
 // The controls of dialog resource 101 that hold a state.
@@ -68,11 +65,7 @@ State& state() {
 
 void destroyContext(GLContext* gl) {
     State& s = state();
-    if (s.current == gl) {
-        OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-        s.current = nullptr;
-    }
-    OSMesaDestroyContext(gl->context);
+    if (s.current == gl) s.current = nullptr;
     s.glContexts.erase(gl);
     delete gl;
 }
@@ -219,10 +212,11 @@ Handle createGLContext(Handle deviceContext) {
     note("createGLContext");
     DeviceContext* dc = emulation::liveDeviceContext(deviceContext);
     if (fails("createGLContext") || !dc || dc->format == 0) return nullptr;
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
-    if (!context) return nullptr;
     GLContext* gl = new GLContext;
-    gl->context = context;
+    if (gl->gl.create() != headless::GLFailure::None) {
+        delete gl;
+        return nullptr;
+    }
     s.glContexts.insert(gl);
     return gl;
 }
@@ -232,7 +226,7 @@ bool makeCurrent(Handle deviceContext, Handle glContext) {
     if (!deviceContext && !glContext) {
         note("releaseCurrent");
         if (fails("releaseCurrent")) return false;
-        if (s.current) OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
+        if (s.current) headless::OffscreenGL::releaseCurrent();
         s.current = nullptr;
         return true;
     }
@@ -242,11 +236,7 @@ bool makeCurrent(Handle deviceContext, Handle glContext) {
     if (fails("makeCurrent") || !dc || !s.glContexts.count(gl)) return false;
     const int width = dc->window->clientWidth > 0 ? dc->window->clientWidth : 1;
     const int height = dc->window->clientHeight > 0 ? dc->window->clientHeight : 1;
-    gl->backBuffer.assign(static_cast<size_t>(width) * height * 4, 0);
-    gl->width = width;
-    gl->height = height;
-    if (!OSMesaMakeCurrent(gl->context, gl->backBuffer.data(), GL_UNSIGNED_BYTE, width, height)) return false;
-    OSMesaPixelStore(OSMESA_Y_UP, 1);
+    if (gl->gl.makeCurrent(width, height) != headless::GLFailure::None) return false;
     s.current = gl;
     return true;
 }
@@ -265,8 +255,9 @@ bool swapBuffers(Handle deviceContext) {
     note("swapBuffers");
     if (!emulation::liveDeviceContext(deviceContext)) return false;
     if (s.current) {
-        glFinish();
-        s.presented = s.current->backBuffer;
+        const headless::OffscreenGL& gl = s.current->gl;
+        s.presented.resize(static_cast<size_t>(gl.width()) * static_cast<size_t>(gl.height()) * 4);
+        gl.readPixels(s.presented.data());
     }
     if (s.swapHook) s.swapHook();
     return true;

@@ -3,7 +3,7 @@
 //  - time from opening the page to the dialog and from BeginDemo to the first frame;
 //  - frame rate at 640 x 480: the page in headless Chromium (SwiftShader, paced by animation
 //    frames, every frame drawn in full) against the native show's own loop drawing offscreen
-//    (vesperine-capture, OSMesa llvmpipe, every frame drawn and read back), as a ratio;
+//    (vesperine-capture, offscreen llvmpipe, every frame drawn and read back), as a ratio;
 //  - the cost of a frame without its pixels (the stepped test clock, frames drawn through a
 //    one-pixel scissor) on both sides: the GL layer, the emulation and the show's logic.
 //

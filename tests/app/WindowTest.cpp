@@ -1,4 +1,4 @@
-// The GL window on the headless backend (OSMesa): createGLWindow's steps with their boxes and
+// The GL window on the headless backend (offscreen GL): createGLWindow's steps with their boxes and
 // teardown rule, placement of full-screen and normal windows, killGLWindow's order and its
 // texts, resizeGLScene's viewport and projection, and WinMain from the dialog to the teardown.
 #include "demo/ShowState.h"

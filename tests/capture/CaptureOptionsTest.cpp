@@ -74,6 +74,16 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
     EXPECT_TRUE(o.hideScenes);
     EXPECT_TRUE(o.hidePictures);
 
+    EXPECT_EQ(o.renderer, headless::Renderer::Auto);
+    EXPECT_EQ(o.preset, "medium");  // a video for keeping, unless told otherwise
+    ASSERT_TRUE(parse({"--renderer", "software", "--video", "v.mp4", "--preset=veryfast"}, &o, &error)) << error;
+    EXPECT_EQ(o.renderer, headless::Renderer::Software);
+    EXPECT_EQ(o.preset, "veryfast");
+    ASSERT_TRUE(parse({"--renderer=hardware", "--trace", "t"}, &o, &error)) << error;
+    EXPECT_EQ(o.renderer, headless::Renderer::Hardware);
+    ASSERT_TRUE(parse({"--renderer", "auto", "--trace", "t"}, &o, &error)) << error;
+    EXPECT_EQ(o.renderer, headless::Renderer::Auto);
+
     ASSERT_TRUE(parse({"--help", "--fps", "nonsense"}, &o, &error));
     EXPECT_TRUE(o.help);
 }
@@ -115,6 +125,10 @@ TEST(CaptureOptions, RefusesWithAReason) {
         {{"--flash-map", "m.png", "--contact-sheet", "c.png"}, "--flash-map goes with --flash-report"},
         {{"--flash-report", "r.txt", "--flash-map="}, "--flash-map needs a file name"},
         {{"--contact-sheet", "c.png", "--palette=yes"}, "unknown option '--palette=yes'"},
+        {{"--renderer", "gpu", "--trace", "t"}, "--renderer takes 'auto', 'software' or 'hardware'"},
+        {{"--video", "v.mp4", "--preset", "fastest"}, "--preset takes one of x264's presets"},
+        {{"--video", "v.mp4", "--preset", ""}, "--preset takes one of x264's presets"},
+        {{"--frames", "f", "--preset", "veryfast"}, "--preset goes with --video"},
     };
     for (const auto& c : cases) {
         CaptureOptions o;

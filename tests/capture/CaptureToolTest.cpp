@@ -121,6 +121,19 @@ TEST_F(CaptureTool, VideoHasEveryFrameAndTheSoundtrack) {
     EXPECT_FALSE(fs::exists(video + ".partial"));
 }
 
+// x264 writes its settings into the stream: medium's search depth unless a preset is given.
+TEST_F(CaptureTool, VideoIsEncodedWithThePresetAskedFor) {
+    const struct {
+        std::string args;
+        const char* setting;
+    } cases[] = {{"", " subme=7 "}, {"--preset veryfast", " subme=2 "}, {"--preset=ultrafast", " subme=0 "}};
+    for (const auto& c : cases) {
+        const RunResult r = run("--size 64x48 --end 0.5 --video preset.mp4 " + c.args);
+        ASSERT_EQ(r.status, 0) << c.args << "\n" << r.err;
+        EXPECT_NE(readWholeFile(dir.path() + "/preset.mp4").find(c.setting), std::string::npos) << c.args;
+    }
+}
+
 TEST_F(CaptureTool, FramesFromStartOnShowTheShowAndAStillIsTheSameFrame) {
     RunResult r = run("--size 160x120 --fps 10 --start 20 --end 20.3 --frames shots");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -567,6 +580,42 @@ TEST_F(CaptureTool, AShowThatFlashesFailsAfterWritingItsReport) {
     const double share = failingShare("passing.png");
     EXPECT_GE(share, 0.0);
     EXPECT_LT(share, 0.25);
+}
+
+// The viewer picks what draws, and the tool names it once; a renderer the machine lacks ends
+// the run with status 2 and the reason, a machine without EGL's drivers with the packages to
+// install, and neither leaves a picture.
+TEST_F(CaptureTool, DrawsWithTheRendererAskedForOrSaysWhyNot) {
+    // A GPU that EGL can reach has a render node; the machines CI runs on have none.
+    bool gpu = false;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/dev/dri", ec))
+        gpu = gpu || entry.path().filename().string().rfind("renderD", 0) == 0;
+    const struct {
+        const char* what;
+        std::string args, env;
+        int status;
+        std::string says;
+    } cases[] = {
+        {"software", "--renderer software", "", 0, "(software)"},
+        {"auto, software asked for", "", "LIBGL_ALWAYS_SOFTWARE=1", 0, "(software)"},
+        {"hardware", "--renderer hardware", "", gpu ? 0 : 2, gpu ? "(GPU)" : "no GPU renderer"},
+        {"hardware, software asked for", "--renderer hardware", "LIBGL_ALWAYS_SOFTWARE=1", 2,
+         "LIBGL_ALWAYS_SOFTWARE asks for software"},
+        {"no EGL driver", "", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json", 1, "libegl-mesa0"},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = run(c.args + " --size 64x48 --still 1 --output out.png", c.env);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": no '" << c.says << "' in\n" << r.err;
+        const std::size_t named = r.err.find("drawing with");
+        EXPECT_EQ(named != std::string::npos, c.status == 0) << c.what << "\n" << r.err;
+        if (named != std::string::npos) {
+            EXPECT_EQ(r.err.find("drawing with", named + 1), std::string::npos) << c.what << ": named twice";
+        }
+        EXPECT_EQ(fs::exists(dir.path() + "/out.png"), c.status == 0) << c.what;
+        fs::remove(dir.path() + "/out.png");
+    }
 }
 
 TEST_F(CaptureTool, FailuresStopWithAReasonAndLeaveFilesAlone) {

@@ -44,11 +44,12 @@ TEST(RunDemoScript, WithoutADisplayRendersAVideoAndSaysWhere) {
         std::string says;     // a part of standard output, empty for none expected
     } cases[] = {
         {"no display", "-u DISPLAY -u WAYLAND_DISPLAY", 0,
-         "capture --video " + root + "/build/vesperine.mp4\n", "the show is in " + root + "/build/vesperine.mp4"},
+         "capture --video " + root + "/build/vesperine.mp4 --preset veryfast\n",
+         "the show is in " + root + "/build/vesperine.mp4"},
         {"no display, video named", "-u DISPLAY -u WAYLAND_DISPLAY VESPERINE_VIDEO=" + root + "/show.mp4", 0,
-         "capture --video " + root + "/show.mp4\n", "the show is in " + root + "/show.mp4"},
+         "capture --video " + root + "/show.mp4 --preset veryfast\n", "the show is in " + root + "/show.mp4"},
         {"no display, capture fails", "-u DISPLAY -u WAYLAND_DISPLAY FAIL_CAPTURE=1", 1,
-         "capture --video " + root + "/build/vesperine.mp4\n", ""},
+         "capture --video " + root + "/build/vesperine.mp4 --preset veryfast\n", ""},
         {"a display", "-u WAYLAND_DISPLAY DISPLAY=:7", 0, "demo \n", ""},
     };
     for (const auto& c : cases) {

@@ -1,4 +1,4 @@
-// The picture overlays on real GL (OSMesa): what each leaves in the frame, the orientation of
+// The picture overlays on real offscreen GL: what each leaves in the frame, the orientation of
 // the picture, culling, the jitter's random draws, the mask pass, the texture scroll, the
 // wobble layers' windows, and the matrices and blend function each leaves behind.
 #include "base/Globals.h"
@@ -40,7 +40,7 @@ protected:
         showState.effectClock = -1.0f;
     }
 
-    void TearDown() override { glFinish(); }  // OSMesa crashes on destroying busy contexts
+    void TearDown() override { glFinish(); }  // the drawing finishes before its context goes away
 
     void clearTo(const Rgb& colour) {
         glClearColor(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 0.0f);

@@ -1,4 +1,4 @@
-// The scene renderers on real GL (OSMesa): where camera-space points land, which pose a frame
+// The scene renderers on real offscreen GL: where camera-space points land, which pose a frame
 // picks, colours and texture coordinates per corner, the mapped object's normal replacement,
 // the GL state each pass leaves, and passes whose input does not hold.
 #include "scene/Keys.h"
@@ -45,7 +45,7 @@ protected:
         uploadPicture(whiteTexture, 1, {{{255, 255, 255}}});
     }
 
-    // OSMesa crashes when a context is destroyed with drawing still queued.
+    // The drawing finishes before its context goes away.
     void TearDown() override { glFinish(); }
 
     // One camera standing at `position` and looking at `target`. `view` is the transform those

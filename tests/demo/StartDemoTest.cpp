@@ -81,7 +81,7 @@ protected:
     }
 
     void TearDown() override {
-        glFinish();  // OSMesa crashes on destroying busy contexts
+        glFinish();  // the drawing finishes before its context goes away
         renewDemoObjects();
         resetShellGlobals();
         showState = ShowState();

@@ -1,19 +1,12 @@
 // Shared set-up of the gfx fuzzing harnesses.
 #include "tests/fuzz/GfxFuzzSupport.h"
 
-#include <GL/gl.h>
-#include <GL/osmesa.h>
+#include "app/headless/OffscreenGL.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
-
-// Mesa keeps some of its texture bookkeeping where the leak checker does not look, so its
-// allocations show up as leaks; ours are still checked.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libOSMesa.so\n";
-}
 
 namespace fuzzsupport {
 
@@ -64,11 +57,13 @@ void writeFile(const std::string& path, const unsigned char* data, size_t size) 
 }
 
 void makeGLCurrent() {
-    static std::vector<unsigned char> colour(16 * 16 * 4);
-    static OSMesaContext context = nullptr;
+    // Kept for the whole run: the uploads of every input go to the same context.
+    static headless::OffscreenGL* context = nullptr;
     if (context) return;
-    context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
-    if (!context || !OSMesaMakeCurrent(context, colour.data(), GL_UNSIGNED_BYTE, 16, 16)) std::abort();
+    context = new headless::OffscreenGL;
+    if (context->create() != headless::GLFailure::None ||
+        context->makeCurrent(16, 16) != headless::GLFailure::None)
+        std::abort();
 }
 
 }  // namespace fuzzsupport

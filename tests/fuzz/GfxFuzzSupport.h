@@ -14,7 +14,7 @@ void setUp(int* argc, char*** argv, const char* subfolder);
 // Writes `size` bytes to `path` in the working directory, replacing what was there.
 void writeFile(const std::string& path, const unsigned char* data, size_t size);
 
-// Makes an OSMesa context current (once); aborts when it cannot.
+// Makes an offscreen GL context current (once); aborts when it cannot.
 void makeGLCurrent();
 
 }  // namespace fuzzsupport

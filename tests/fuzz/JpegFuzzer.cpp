@@ -1,5 +1,5 @@
 // Fuzzes the JPEG decoder and picture upload: any bytes as data\f.jpg, decoded and uploaded
-// to a real (OSMesa) GL context.
+// to a real offscreen GL context.
 #include "gfx/Picture.h"
 #include "tests/fuzz/GfxFuzzSupport.h"
 

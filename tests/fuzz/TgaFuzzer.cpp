@@ -1,5 +1,5 @@
 // Fuzzes the TGA loader through the registry: any bytes as gfx\f.tga, loaded into an empty
-// registry with the demo's 4 MiB budget and uploaded to a real (OSMesa) GL context.
+// registry with the demo's 4 MiB budget and uploaded to a real offscreen GL context.
 #include "gfx/TextureRegistry.h"
 #include "tests/fuzz/GfxFuzzSupport.h"
 

@@ -1,5 +1,5 @@
 // JPEG decoding and picture upload: files made here with libjpeg's compression side, decoded
-// through decodeJPEG and uploaded into real GL texture objects (OSMesa).
+// through decodeJPEG and uploaded into real GL texture objects (offscreen GL).
 #include "gfx/Picture.h"
 
 #include "tests/support/GLContext.h"

@@ -1,4 +1,4 @@
-// The texture registry and its TGA loader against real GL (OSMesa): slots, names, the budget,
+// The texture registry and its TGA loader against real offscreen GL: slots, names, the budget,
 // and the pixels that reach the texture objects, read back with glGetTexImage.
 #include "gfx/TextureRegistry.h"
 

@@ -17,7 +17,7 @@ deb=$(ls "$scratch"/out/vesperine_*_amd64.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "no vesperine_VERSION_amd64.deb made"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libgtk-3 libjpeg62-turbo libmpg123 libgl1 libglu1-mesa libosmesa6; do
+for lib in libsdl2 libgtk-3 libjpeg62-turbo libmpg123 libgl1 libglu1-mesa libegl1; do
     grep -q "$lib" <<<"$depends" || fail "the package does not depend on $lib (Depends: $depends)"
 done
 

@@ -1,19 +1,22 @@
-// An offscreen OpenGL context (OSMesa, real llvmpipe rasterisation) for tests that draw and
-// read pixels back. One context per test fixture; it is current on the calling thread.
+// An offscreen OpenGL context (EGL, the machine's renderer: llvmpipe where there is no GPU) for
+// tests that draw and read pixels back. One context per test fixture; it is current on the
+// calling thread.
 #pragma once
+
+#include "app/headless/OffscreenGL.h"
 
 #include <cstdint>
 #include <vector>
 
 class TestGLContext {
 public:
-    // A double-buffer-free RGBA context of width x height with a 16-bit depth buffer.
+    // A single-buffered RGBA context of width x height with a 16-bit depth buffer.
     TestGLContext(int width = 64, int height = 64);
-    ~TestGLContext();
+    ~TestGLContext() = default;
     TestGLContext(const TestGLContext&) = delete;
     TestGLContext& operator=(const TestGLContext&) = delete;
 
-    bool ok() const { return context_ != nullptr; }
+    bool ok() const { return ok_; }
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -23,7 +26,7 @@ public:
     void pixel(int x, int y, uint8_t rgba[4]) const;
 
 private:
-    void* context_ = nullptr;
-    std::vector<uint8_t> buffer_;
+    headless::OffscreenGL gl_;
+    bool ok_ = false;
     int width_, height_;
 };

@@ -11,9 +11,6 @@
 #include "demo/Timeline.h"
 #include "scene/Scene.h"
 
-#include <GL/gl.h>
-#include <GL/osmesa.h>
-
 #include <cstddef>
 
 namespace {
@@ -23,48 +20,39 @@ OffscreenShow* presenting = nullptr;
 
 }  // namespace
 
-// OSMesa draws straight into the show's buffer: presenting waits for the drawing to finish and
-// keeps the colour of each pixel. The alpha channel is never shown; nothing in the show
-// blends with the destination alpha, so its presence does not change a colour. A frame that
-// is only run has nothing worth keeping: the last drawn picture stays.
+// Presenting reads the drawing back and keeps the colour of each pixel. The alpha channel is
+// never shown; nothing in the show blends with the destination alpha, so its presence does not
+// change a colour. A frame that is only run has nothing worth keeping: the last drawn picture
+// stays.
 void OffscreenShow::present() {
     if (presenting->drawing_) presenting->readPicture();
 }
 
 void OffscreenShow::readPicture() {
-    glFinish();
-    const std::size_t pixelCount = rgb_.size() / 3;
-    const uint8_t* from = buffer_.data();
+    gl_.readPixels(buffer_.data());
+    // GL's rows come bottom first; pictures and videos store the top row first.
+    const std::size_t rowPixels = static_cast<std::size_t>(width_);
     uint8_t* to = rgb_.data();
-    for (std::size_t i = 0; i < pixelCount; ++i, from += 4, to += 3) {
-        to[0] = from[0];
-        to[1] = from[1];
-        to[2] = from[2];
+    for (int y = height_ - 1; y >= 0; --y) {
+        const uint8_t* from = buffer_.data() + static_cast<std::size_t>(y) * rowPixels * 4;
+        for (std::size_t x = 0; x < rowPixels; ++x, from += 4, to += 3) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
     }
 }
 
-OffscreenShow::~OffscreenShow() {
-    if (context_) OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
-}
-
-bool OffscreenShow::createContext(int width, int height) {
-    // RGBA: OSMesa's three-byte formats do not draw reliably (a scissored clear writes stray
-    // bytes), so the picture is drawn with four and handed out with three.
-    OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
-    if (!context) return false;
+headless::GLFailure OffscreenShow::createContext(int width, int height, headless::Renderer renderer) {
+    headless::GLFailure failure = gl_.create(renderer);
+    if (failure == headless::GLFailure::None) failure = gl_.makeCurrent(width, height);
+    if (failure != headless::GLFailure::None) return failure;
     const std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     buffer_.assign(pixelCount * 4, 0);
     rgb_.assign(pixelCount * 3, 0);
-    if (!OSMesaMakeCurrent(context, buffer_.data(), GL_UNSIGNED_BYTE, width, height)) {
-        OSMesaDestroyContext(context);
-        buffer_.clear();
-        return false;
-    }
-    OSMesaPixelStore(OSMESA_Y_UP, 0);  // top row first, as pictures and videos store them
-    context_ = context;
     width_ = width;
     height_ = height;
-    return true;
+    return failure;
 }
 
 bool OffscreenShow::start() {

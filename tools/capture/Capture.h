@@ -1,20 +1,27 @@
-// The show run offscreen: an OSMesa context in place of the window, the demo's own start-up,
-// and the frame loop's idle pass with demoTime taken from the frame number, not the clock.
+// The show run offscreen: an offscreen GL context in place of the window, the demo's own
+// start-up, and the frame loop's idle pass with demoTime taken from the frame number, not the
+// clock.
 #pragma once
 
+#include "app/headless/OffscreenGL.h"
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class OffscreenShow {
 public:
     OffscreenShow() = default;
-    ~OffscreenShow();
     OffscreenShow(const OffscreenShow&) = delete;
     OffscreenShow& operator=(const OffscreenShow&) = delete;
 
-    // Makes a width x height context current with a 16-bit depth buffer, as the demo asks for.
-    // False when OSMesa cannot give one.
-    bool createContext(int width, int height);
+    // Makes a width x height context current on `renderer`, with a 16-bit depth buffer as the
+    // demo asks for; GLFailure::None when it is.
+    headless::GLFailure createContext(int width, int height,
+                                      headless::Renderer renderer = headless::Renderer::Auto);
+    // What draws the show: GL_RENDERER, and whether it is the software renderer.
+    const std::string& rendererName() const { return gl_.rendererName(); }
+    bool softwareRenderer() const { return gl_.software(); }
 
     // What the demo does between making its GL context current and entering the loop: the
     // launch size, the viewport and projection of the new window, startDemo, then the
@@ -54,8 +61,8 @@ public:
 private:
     static void present();
 
-    void* context_ = nullptr;
-    std::vector<uint8_t> buffer_;  // what OSMesa draws into: RGBA, top row first
+    headless::OffscreenGL gl_;
+    std::vector<uint8_t> buffer_;  // the colour buffer read back: RGBA, bottom row first
     std::vector<uint8_t> rgb_;     // the presented picture
     int width_ = 0, height_ = 0;
     bool drawing_ = true;  // the frame being run is drawn in full and read back

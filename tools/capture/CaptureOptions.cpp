@@ -10,7 +10,7 @@
 
 namespace {
 
-// The largest picture side accepted; OSMesa renders up to this size comfortably.
+// The largest picture side accepted; every GL renderer makes framebuffers this large.
 constexpr int maxSide = 8192;
 constexpr int maxFps = 1000;
 // Seconds of show time a run may cover: far beyond the soundtrack, small enough that frame
@@ -51,6 +51,7 @@ const char* captureUsage() {
            "         [--end SEC] [--video FILE.mp4 | --frames DIR | --still SEC --output FILE.png |\n"
            "          --contact-sheet FILE.png | --flash-report FILE] [--trace FILE]\n"
            "         [--hide scenes|pictures] [--palette] [--flash-map FILE.png]\n"
+           "         [--renderer auto|software|hardware] [--preset NAME]\n"
            "\n"
            "Renders \"Tarnquil : Vesperine\" offscreen, frame by frame, with the same start-up and\n"
            "frame loop as the demo. The show moves in steps of 1/60 s, as the demo plays it on\n"
@@ -102,17 +103,27 @@ const char* captureUsage() {
            "  --palette             with --contact-sheet: also print, per segment, the mean\n"
            "                        hue of its picture weighted by saturation x value and the\n"
            "                        share of that weight in each sixth of the hue circle\n"
+           "  --renderer WHICH      what draws: auto (default) a GPU where EGL finds one, else\n"
+           "                        Mesa's software renderer, as LIBGL_ALWAYS_SOFTWARE=1 asks;\n"
+           "                        software; or hardware, which fails with exit status 2 on a\n"
+           "                        machine without a GPU. The renderer is named on standard\n"
+           "                        error\n"
+           "  --preset NAME         with --video: x264's preset, ultrafast, superfast, veryfast,\n"
+           "                        faster, fast, medium, slow, slower or veryslow (default\n"
+           "                        medium, for an archive; the faster ones spend less time\n"
+           "                        and more bytes on the same quality)\n"
            "  --help                this text\n"
            "\n"
            "A progress bar is shown on a terminal. Exit status: 0 done, 1 failed (missing data,\n"
-           "unwritable output, ffmpeg missing or failing; with --flash-report also a show that\n"
-           "exceeds the flash thresholds, after the report is written), 2 bad command line.\n";
+           "unwritable output, ffmpeg missing or failing, no GL driver; with --flash-report also\n"
+           "a show that exceeds the flash thresholds, after the report is written), 2 bad command\n"
+           "line or a renderer the machine does not have.\n";
 }
 
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
                          std::string* error) {
     *options = CaptureOptions();
-    bool hasStart = false, hasOutputFile = false, hasStill = false;
+    bool hasStart = false, hasOutputFile = false, hasStill = false, hasPreset = false;
     int outputs = 0;
 
     for (int i = 0; i < argc; ++i) {
@@ -144,7 +155,8 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         static const char* const withValue[] = {"--data",  "--fps",    "--size",   "--start",
                                                 "--end",   "--video",  "--frames", "--still",
                                                 "--output", "--contact-sheet", "--trace",
-                                                "--hide", "--flash-report", "--flash-map"};
+                                                "--hide", "--flash-report", "--flash-map",
+                                                "--renderer", "--preset"};
         bool known = false;
         for (const char* n : withValue) known = known || name == n;
         if (!known) {
@@ -202,6 +214,28 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 *error = "--hide takes 'scenes' or 'pictures', not '" + value + "'";
                 return false;
             }
+        } else if (name == "--renderer") {
+            if (value == "auto") {
+                options->renderer = headless::Renderer::Auto;
+            } else if (value == "software") {
+                options->renderer = headless::Renderer::Software;
+            } else if (value == "hardware") {
+                options->renderer = headless::Renderer::Hardware;
+            } else {
+                *error = "--renderer takes 'auto', 'software' or 'hardware', not '" + value + "'";
+                return false;
+            }
+        } else if (name == "--preset") {
+            static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                                  "medium",    "slow",      "slower",   "veryslow"};
+            bool knownPreset = false;
+            for (const char* preset : presets) knownPreset = knownPreset || value == preset;
+            if (!knownPreset) {
+                *error = "--preset takes one of x264's presets, ultrafast to veryslow, not '" + value + "'";
+                return false;
+            }
+            options->preset = value;
+            hasPreset = true;
         } else if (name == "--flash-map") {
             if (value.empty()) { *error = "--flash-map needs a file name"; return false; }
             options->flashMapPath = value;
@@ -238,6 +272,10 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
     }
     if (options->palette && options->output != CaptureOutput::ContactSheet) {
         *error = "--palette goes with --contact-sheet FILE.png";
+        return false;
+    }
+    if (hasPreset && options->output != CaptureOutput::Video) {
+        *error = "--preset goes with --video FILE.mp4";
         return false;
     }
     if (!options->flashMapPath.empty() && options->output != CaptureOutput::FlashReport) {

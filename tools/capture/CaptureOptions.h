@@ -2,6 +2,8 @@
 // and where it goes (a video, numbered pictures, one still, a contact sheet, a trace).
 #pragma once
 
+#include "app/headless/OffscreenGL.h"
+
 #include <cstdint>
 #include <string>
 
@@ -35,6 +37,8 @@ struct CaptureOptions {
                                  // transitions in a second are drawn as a heat map
     bool palette = false;        // --palette: with --contact-sheet, also print the hue figures
                                  // of each segment's picture
+    headless::Renderer renderer = headless::Renderer::Auto;  // --renderer: what draws
+    std::string preset = "medium";  // --preset: x264's; medium keeps an archive's quality
 };
 
 // Reads the arguments after the program name. Returns false with a one-line reason in `error`

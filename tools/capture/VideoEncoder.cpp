@@ -53,7 +53,7 @@ bool VideoEncoder::open(const VideoSettings& settings, std::string* error) {
         // the part of the soundtrack that goes with them
         "-ss", start, "-t", duration, "-i", settings.audioPath,
         "-map", "0:v:0", "-map", "1:a:0",
-        "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+        "-c:v", "libx264", "-preset", settings.preset, "-crf", "18", "-pix_fmt", "yuv420p",
         "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart",
         "-f", "mp4", partialPath_};
     // The tool ignores SIGPIPE to see a stopped ffmpeg as a write error; ffmpeg gets the default.

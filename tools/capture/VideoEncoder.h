@@ -14,6 +14,7 @@ struct VideoSettings {
     std::string outputPath;   // the .mp4 to make
     std::string audioPath;    // the soundtrack
     int width = 0, height = 0, fps = 60;
+    std::string preset = "medium";  // x264's: how much time it spends finding the fewest bytes
     double audioStart = 0.0;  // seconds into the soundtrack where the video starts
     double duration = 0.0;    // seconds of soundtrack to take
 };

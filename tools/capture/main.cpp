@@ -122,6 +122,27 @@ std::string framePath(const std::string& folder, int64_t frame) {
     return folder + name;
 }
 
+// Makes the show's GL context on the renderer asked for and names that renderer, once. Returns
+// 0, or the exit status: 2 when the machine lacks the renderer the command line asks for.
+int startRenderer(OffscreenShow& show, const CaptureOptions& options) {
+    using headless::GLFailure;
+    const GLFailure failure = show.createContext(options.width, options.height, options.renderer);
+    switch (failure) {
+        case GLFailure::None: break;
+        case GLFailure::NoHardware:
+        case GLFailure::SoftwareForced:
+            fail(std::string(headless::describe(failure)) + " (--renderer software or auto draws in software)");
+            return 2;
+        case GLFailure::NoFramebuffer:
+            return fail(std::string(headless::describe(failure)) + ": " + std::to_string(options.width) + "x" +
+                        std::to_string(options.height));
+        default: return fail(headless::describe(failure));
+    }
+    std::fprintf(stderr, "vesperine-capture: drawing with %s (%s)\n", show.rendererName().c_str(),
+                 show.softwareRenderer() ? "software" : "GPU");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -162,9 +183,7 @@ int main(int argc, char** argv) {
     // The demo's own start-up comes first, so missing or broken data is reported with the
     // demo's messages whatever was asked for, and before any output is made.
     OffscreenShow show;
-    if (!show.createContext(options.width, options.height))
-        return fail("OSMesa can't make a " + std::to_string(options.width) + "x" +
-                    std::to_string(options.height) + " context");
+    if (const int status = startRenderer(show, options)) return status;
     if (!show.start()) return fail("the show could not start from the data in " + dataDir);
     hideLayers(options.hideScenes, options.hidePictures);
 
@@ -222,6 +241,7 @@ int main(int argc, char** argv) {
         settings.width = options.width;
         settings.height = options.height;
         settings.fps = options.fps;
+        settings.preset = options.preset;
         settings.audioStart = static_cast<double>(plan.firstWritten) / options.fps;
         settings.duration = static_cast<double>(plan.frameCount - plan.firstWritten) / options.fps;
         if (!video.open(settings, &error)) return fail(error);
