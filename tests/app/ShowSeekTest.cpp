@@ -187,6 +187,13 @@ std::vector<int64_t> playFor(ShowPlayer& player, int64_t from, int64_t to) {
     return steps;
 }
 
+// Plays `steps` steps' worth of passes from `now`, which moves on by as much.
+std::vector<int64_t> playSteps(ShowPlayer& player, int64_t& now, int64_t steps) {
+    const std::vector<int64_t> ran = playFor(player, now, now + steps * tick);
+    now += steps * tick;
+    return ran;
+}
+
 TEST_F(Player, APauseRunsNothingAndTheShowGoesOnFromWhereItStopped) {
     ShowPlayer player(hz);
     playFor(player, 0, 100 * tick);  // steps 0 to 99
@@ -204,11 +211,7 @@ TEST_F(Player, SeeksLandOnTheirStepPlayingOrPausedAndInsideALoop) {
     ShowPlayer player(hz);
     std::string said;
     int64_t now = 0;
-    const auto play = [&](int64_t steps) {
-        const std::vector<int64_t> ran = playFor(player, now, now + steps * tick);
-        now += steps * tick;
-        return ran;
-    };
+    const auto play = [&](int64_t steps) { return playSteps(player, now, steps); };
     play(30);
 
     ASSERT_TRUE(player.seek(9000, now, &said));
@@ -334,11 +337,7 @@ TEST_F(Player, TheSoundtrackFollowsEveryMoveToTheSample) {
     ShowPlayer player(hz);
     std::string said;
     int64_t now = 0;
-    const auto play = [&](int64_t steps) {
-        const std::vector<int64_t> ran = playFor(player, now, now + steps * tick);
-        now += steps * tick;
-        return ran;
-    };
+    const auto play = [&](int64_t steps) { return playSteps(player, now, steps); };
     expectSoundAt(0, "the start");
     ASSERT_TRUE(player.seek(9000, now, &said));
     expectSoundAt(9000, "forward");
