@@ -122,7 +122,7 @@ bool runObservedStep(int64_t step, float demoTime, bool drawn) {
     return goOn;
 }
 
-// The original loop: the clock on every pass, one step per pass at the clock's own time, as
+// The unpaced loop: the clock on every pass, one step per pass at the clock's own time, as
 // often as the machine allows.
 int runFreeLoop() {
     bool quit = false;

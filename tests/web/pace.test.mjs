@@ -7,7 +7,7 @@
 // with the music, and the native run gives up the same ones.)
 // The page runs on the viewer's own clock with ?test-pace: nothing rasterised (so software
 // WebGL keeps up), the trace of every step, drawn or only run, handed to the page.
-// The same page with ?free-run (the original loop: one step per animation frame) presents on
+// The same page with ?free-run (the unpaced loop: one step per animation frame) presents on
 // every display frame, about 120 a second, and its state leaves the native trace: both checks
 // catch a page that follows the display's rate.
 import assert from 'node:assert/strict';
