@@ -10,6 +10,7 @@
 
 #include "base/DialogIds.h"
 #include "base/Globals.h"
+#include "app/DisplayGrid.h"
 #include "app/Loop.h"
 #include "app/ShowClock.h"
 #include "app/ShowPlayer.h"
@@ -75,7 +76,7 @@ void reportFrameRate() {
     std::fprintf(stderr,
                  "vesperine: %lld frames in %.2f s: %.2f frames per second; %lld steps run, %lld given up (%s)\n",
                  loopCounts.framesPresented, seconds, static_cast<double>(loopCounts.framesPresented) / seconds,
-                 loopCounts.stepsRun, loopCounts.stepsGivenUp, freeRun ? "free run" : "paced");
+                 loopCounts.stepsRun, loopCounts.stepsGivenUp, unpacedLoop ? "unpaced" : "paced");
 }
 
 // A player's message on standard error, at once: a Windows program's standard error is a file
@@ -124,7 +125,7 @@ bool runObservedStep(int64_t step, float demoTime, bool drawn) {
 
 // The unpaced loop: the clock on every pass, one step per pass at the clock's own time, as
 // often as the machine allows.
-int runFreeLoop() {
+int runUnpacedLoop() {
     bool quit = false;
     int exitCode = 0;
     for (int64_t step = 0;;) {
@@ -146,9 +147,15 @@ void tellPlayerStatus(const ShowPlayer& player) {
 // The paced loop: messages first, then every step whose time has come, the last of them drawn
 // and presented, the others only run; while none is due it waits for the next. With player
 // controls, the viewer may pause, seek and loop it (app/ShowPlayer.h).
+//
+// A frame's steps are picked by its time: after a present, the display's refresh that the
+// present returned at, once the presents' return times show the display's grid
+// (app/DisplayGrid.h); else the clock's reading.
 int runPacedLoop() {
     ShowPlayer player(clockFrequency);
     ShowPlayer* const controls = playerControls ? &player : nullptr;
+    DisplayGrid display(clockFrequency);
+    bool presented = false;  // the last pass that ran steps presented a frame
     bool quit = false;
     int exitCode = 0;
     for (;;) {
@@ -157,7 +164,9 @@ int runPacedLoop() {
             if (controls) tellPlayerStatus(player);
             continue;
         }
-        const int64_t elapsed = performanceCounter() - clockStart;
+        const int64_t now = performanceCounter();
+        const int64_t elapsed = (presented ? display.presentReturned(now) : now) - clockStart;
+        presented = false;
         const StepRun steps = player.take(elapsed);
         loopCounts.stepsGivenUp += steps.givenUp;
         if (steps.empty()) {
@@ -166,6 +175,7 @@ int runPacedLoop() {
         }
         for (int64_t step = steps.first; step <= steps.last; ++step)
             if (!runObservedStep(step, stepTime(step), step == steps.last)) return 0;
+        presented = true;
         if (controls) tellPlayerStatus(player);
     }
 }
@@ -369,7 +379,7 @@ int runFrameLoop() {
         Running() { frameLoopRunning(true); }
         ~Running() { frameLoopRunning(false); }
     } running;
-    return freeRun ? runFreeLoop() : runPacedLoop();
+    return unpacedLoop ? runUnpacedLoop() : runPacedLoop();
 }
 
 int WinMain() {
@@ -382,8 +392,8 @@ int WinMain() {
 
     setStartupView();
     // The display's own pace where the driver offers it; the show clock paces the show either
-    // way. The free run keeps whatever the driver does by default.
-    if (!freeRun) setSwapInterval(1);
+    // way. The unpaced loop keeps whatever the driver does by default.
+    if (!unpacedLoop) setSwapInterval(1);
     if (!launchSettings.noSound) playMusic();
 
     const int exitCode = runFrameLoop();

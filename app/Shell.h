@@ -24,7 +24,7 @@ void setStartupView();
 
 // The frame loop: one message per pass, and when the queue is empty, the show's steps (see
 // app/ShowClock.h): every step due by the wall clock, the last one drawn and presented, the
-// others only run; with none due it waits. With `freeRun`, the unpaced loop instead: the clock
+// others only run; with none due it waits. With `unpacedLoop`, the unpaced loop instead: the clock
 // read on every pass, one step per pass at that time, no wait. Returns the quit message's code,
 // or 0 when a step ends the loop (Escape seen in keyDown).
 int runFrameLoop();

@@ -16,7 +16,7 @@ bool windowActive = true;
 
 int64_t clockFrequency = 0;
 int64_t clockStart = 0;
-bool freeRun = false;
+bool unpacedLoop = false;
 bool playerControls = false;
 
 void resetShellGlobals() {
@@ -25,6 +25,6 @@ void resetShellGlobals() {
     windowActive = true;
     clockFrequency = 0;
     clockStart = 0;
-    freeRun = false;
+    unpacedLoop = false;
     playerControls = false;
 }

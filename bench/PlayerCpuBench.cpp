@@ -1,6 +1,6 @@
 // The player's processor time over seconds of show, paced by the show clock against the free
 // run, each in a process of its own on the headless platform (offscreen GL, no display): a 160x120
-// window, no sound, the real clock. The paced player sleeps while no step is due; the free run
+// window, no sound, the real clock. The paced player sleeps while no step is due; the unpaced loop
 // draws as fast as it can.
 // Run: bench/bench_player_cpu [--data DIR] [--seconds N] [--size WxH]
 #include "app/Shell.h"
@@ -30,7 +30,7 @@ int presents = 0;
 int play(bool free, double seconds, int width, int height) {
     headless::reset();
     resetShellGlobals();
-    freeRun = free;
+    unpacedLoop = free;
     launchSettings.width = width;
     launchSettings.height = height;
     launchSettings.fullscreen = false;
@@ -53,7 +53,7 @@ int play(bool free, double seconds, int width, int height) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     killGLWindow();
     std::printf("%-9s %6.1f s of show, %6d frames presented (%5.1f a second), processor %6.2f s: %5.1f%% of a core\n",
-                free ? "free run" : "paced", wall, presents, presents / wall, cpu, 100.0 * cpu / wall);
+                free ? "unpaced" : "paced", wall, presents, presents / wall, cpu, 100.0 * cpu / wall);
     std::fflush(stdout);
     return 0;
 }

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--free-run") == 0) {
-            freeRun = true;
+            unpacedLoop = true;
             continue;
         }
         if (std::strcmp(argv[i], "--controls") == 0) {

@@ -8,8 +8,9 @@
 void webBackendStart();
 
 // How frames follow each other and what the clock reads. The backend starts with the viewer's
-// pace: the next frame at the display's next refresh, the browser's clock in microseconds. A
-// test run puts its own in place before the shell starts (WebTestHooks.h).
+// pace: the next frame at the display's next refresh, the clock at the time of the display
+// frame being made (the animation frame's own), in microseconds. A test run puts its own in
+// place before the shell starts (WebTestHooks.h).
 class FramePace {
 public:
     virtual ~FramePace() = default;

@@ -38,7 +38,7 @@ int vesperine_screen_height();
 int vesperine_create_gl_context(int depthBits);
 int vesperine_take_event(int32_t* out);
 void vesperine_next_frame();
-double vesperine_now_microseconds();
+double vesperine_frame_time_microseconds();
 void vesperine_frame_presented(int count);
 void vesperine_player_status(double step, int paused, int looping);
 void vesperine_keep_screen_on();
@@ -52,11 +52,11 @@ using emulation::DeviceContext;
 using emulation::Window;
 
 // The viewer's frame pace: the browser composites each frame while the program waits for the
-// display's next refresh; the clock is the browser's.
+// display's next refresh; the clock reads the time of the display frame being made.
 class DisplayPace final : public FramePace {
 public:
     void presented(int64_t, int, int) override { vesperine_next_frame(); }
-    int64_t counter() override { return static_cast<int64_t>(vesperine_now_microseconds()); }
+    int64_t counter() override { return static_cast<int64_t>(vesperine_frame_time_microseconds()); }
     int64_t frequency() override { return 1000000; }
     void wait(int64_t) override { vesperine_next_frame(); }
 };

@@ -9,7 +9,7 @@
 // pictures of the frames it names in test-frames=, and draws only those in full. Called
 // once, before the shell starts.
 //
-// ?test-pace keeps the viewer's clock and display pace and the paced loop (or the free run,
+// ?test-pace keeps the viewer's clock and display pace and the paced loop (or the unpaced loop,
 // with ?free-run), rasterises nothing (every step drawn goes through a one-pixel scissor, see
 // drawFramesInFull) and hands the page the trace line of every step the loop runs, marked
 // drawn or only run.

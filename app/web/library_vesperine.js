@@ -90,12 +90,29 @@ mergeInto(LibraryManager.library, {
   },
 
   // --- Frames and clock ----------------------------------------------------------------------
+  // The display frame the program is making: the animation frame's own time (when the display
+  // began it, the same for every callback of the frame, however late each one runs), or null
+  // before the first. `last` is the latest time the program's clock has read.
+  $vesperineFrame: { time: null, last: 0 },
   // The browser's swap: the program sleeps until the next animation frame.
-  vesperine_next_frame__deps: ['$vesperineResume'],
+  vesperine_next_frame__deps: ['$vesperineResume', '$vesperineFrame'],
   vesperine_next_frame: function () {
     return Asyncify.handleSleep(function (wakeUp) {
-      requestAnimationFrame(function () { vesperineResume(wakeUp); });
+      requestAnimationFrame(function (time) {
+        vesperineFrame.time = time;
+        vesperineResume(wakeUp);
+      });
     });
+  },
+  // The show's clock, in microseconds: the time of the display frame being made, so a frame's
+  // steps are picked by when the display shows it, not by how late its callback happened to
+  // run. Before the first animation frame, the page's clock. It never goes back: a frame whose
+  // callback waited behind a long task may carry a time before the program's last reading.
+  vesperine_frame_time_microseconds__deps: ['$vesperineFrame'],
+  vesperine_frame_time_microseconds: function () {
+    var time = vesperineFrame.time !== null ? vesperineFrame.time : performance.now();
+    vesperineFrame.last = Math.max(vesperineFrame.last, time);
+    return vesperineFrame.last * 1000;
   },
   vesperine_now_microseconds: function () { return performance.now() * 1000; },
   // The page's control bar is wanted: the show's steps a second, its length in steps and the

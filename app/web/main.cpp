@@ -49,10 +49,10 @@ void describeShowToPage() {
 int main() {
     webBackendStart();
     // ?free-run: one step per display frame, as fast as the page draws (see base/Globals.h).
-    freeRun = vesperine_page_flag("free-run") != 0;
+    unpacedLoop = vesperine_page_flag("free-run") != 0;
     playerControls = controlsAsked();
-    // The free run has no player to control.
-    if (playerControls && !freeRun) describeShowToPage();
+    // The unpaced loop has no player to control.
+    if (playerControls && !unpacedLoop) describeShowToPage();
     startTestRunIfAsked();
     std::exit(WinMain());
 }

@@ -62,7 +62,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         return 0;
     }
     // --free-run: one step per frame, as fast as the machine draws (see base/Globals.h).
-    freeRun = hasOption(commandLine, "--free-run");
+    unpacedLoop = hasOption(commandLine, "--free-run");
     // --controls: the viewer's keys move around the show (see app/ShowPlayer.h).
     playerControls = hasOption(commandLine, "--controls");
     // The release is unpacked anywhere and started from anywhere; its data lies beside it.

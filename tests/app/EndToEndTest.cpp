@@ -253,9 +253,9 @@ TEST_F(EndToEnd, WindowedModeGivesA640x480ClientAreaAndEscapeEndsWithZero) {
 
 // The program paces the show by its own clock: 60 steps for every second of wall clock and at
 // most one frame per step, whatever the display; with --free-run it draws every step it runs.
-TEST_F(EndToEnd, TheShowRunsSixtyStepsASecondAndTheFreeRunOneAFrame) {
+TEST_F(EndToEnd, TheShowRunsSixtyStepsASecondAndTheUnpacedLoopOneAFrame) {
     for (const bool free : {false, true}) {
-        SCOPED_TRACE(free ? "free run" : "paced");
+        SCOPED_TRACE(free ? "unpaced" : "paced");
         const std::string dialog = startToDialog(free ? std::vector<std::string>{"--free-run"} : std::vector<std::string>{},
                                                  {"VESPERINE_FRAME_RATE=1"});
         ASSERT_FALSE(dialog.empty()) << output();

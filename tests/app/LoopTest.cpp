@@ -40,11 +40,11 @@ protected:
         ShellTest::TearDown();
     }
 
-    // The loop under test: the free run, or the paced loop on a clock of 60 ticks a second that
+    // The loop under test: the unpaced loop, or the paced loop on a clock of 60 ticks a second that
     // a 30 Hz display moves on by two ticks at every swap (tickOnSwap): two steps are due at each
     // pass, the first only run.
     void useLoop(bool free) {
-        freeRun = free;
+        unpacedLoop = free;
         clockStart = 0;
         clockFrequency = free ? 0 : 60;
         ticks = 0;
@@ -137,7 +137,7 @@ TEST_F(LoopTest, EscapeInTheKeyTableEndsBeforeThePresent) {
     EXPECT_EQ(showState.randState, 1u);
 }
 
-// In both loops, the paced one and the free run.
+// In both loops, the paced one and the unpaced loop.
 TEST_F(LoopTest, MessagesComeFirstAndEscapeQuitsWithZero) {
     openWindow();
     for (const bool free : {false, true}) {
@@ -151,9 +151,9 @@ TEST_F(LoopTest, MessagesComeFirstAndEscapeQuitsWithZero) {
         headless::postMessage(WM_KEYDOWN, 'A');
         headless::postMessage(WM_KEYDOWN, VK_ESCAPE);
         // Both keys are handled, then the quit message ends the loop before any frame.
-        EXPECT_EQ(runFrameLoop(), 0) << (free ? "free run" : "paced");
-        EXPECT_EQ(swaps, 0) << (free ? "free run" : "paced");
-        EXPECT_TRUE(keyDown[0x41]) << (free ? "free run" : "paced");
+        EXPECT_EQ(runFrameLoop(), 0) << (free ? "unpaced" : "paced");
+        EXPECT_EQ(swaps, 0) << (free ? "unpaced" : "paced");
+        EXPECT_TRUE(keyDown[0x41]) << (free ? "unpaced" : "paced");
         keyDown[27] = false;
     }
 }
@@ -167,8 +167,8 @@ TEST_F(LoopTest, LoopReturnsTheQuitCodeAndDrawsWhileIdle) {
             tickOnSwap();
             if (++swaps == 3) postQuitMessage(7);
         });
-        EXPECT_EQ(runFrameLoop(), 7) << (free ? "free run" : "paced");
-        EXPECT_EQ(swaps, 3) << (free ? "free run" : "paced");
+        EXPECT_EQ(runFrameLoop(), 7) << (free ? "unpaced" : "paced");
+        EXPECT_EQ(swaps, 3) << (free ? "unpaced" : "paced");
         // Paced, the three frames showed steps 0, 2 and 4, at the clock's 0, 2 and 4 ticks.
         if (!free) {
             EXPECT_EQ(showState.demoTime, stepTime(4));
@@ -186,15 +186,15 @@ TEST_F(LoopTest, EscapeSeenInTheTableEndsTheLoopWithZero) {
             tickOnSwap();
             if (++swaps == 2) keyDown[27] = true;  // as if the key went down without its message
         });
-        EXPECT_EQ(runFrameLoop(), 0) << (free ? "free run" : "paced");
-        EXPECT_EQ(swaps, 2) << (free ? "free run" : "paced");
+        EXPECT_EQ(runFrameLoop(), 0) << (free ? "unpaced" : "paced");
+        EXPECT_EQ(swaps, 2) << (free ? "unpaced" : "paced");
     }
 }
 
-// The free run reads the clock on every pass and draws one frame per idle pass at that time.
-TEST_F(LoopTest, FreeRunReadsTheClockOnEveryPassAlsoForMessages) {
+// The unpaced loop reads the clock on every pass and draws one frame per idle pass at that time.
+TEST_F(LoopTest, TheUnpacedLoopReadsTheClockOnEveryPassAlsoForMessages) {
     openWindow();
-    freeRun = true;
+    unpacedLoop = true;
     clockStart = 1000;
     clockFrequency = 400;
     int64_t counter = 1000;

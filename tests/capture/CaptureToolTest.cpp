@@ -284,8 +284,8 @@ TEST_F(CaptureTool, TraceShowsTheFirstCutAtItsFrame) {
     EXPECT_EQ(field(lines[184], "flashLevel"), 1.0);
 }
 
-// The demo's own entry point in its free run, on the headless platform with a clock that moves
-// on by 1 / fps with every presented frame, shows and leaves exactly what the tool's free run
+// The demo's own entry point in its unpaced loop, on the headless platform with a clock that moves
+// on by 1 / fps with every presented frame, shows and leaves exactly what the tool's unpaced loop
 // writes: the same start-up, the same idle pass, pixel for pixel and value for value, across a
 // cut.
 TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
@@ -303,7 +303,7 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
     using headless::DialogAction;
     headless::scriptDialog({{DialogAction::Click, 1010}, {DialogAction::Click, 1011}, {DialogAction::Click, 1}});
     headless::setClock(0, fps);
-    freeRun = true;
+    unpacedLoop = true;
     std::vector<std::string> demoTrace;
     std::vector<std::vector<uint8_t>> demoPictures;  // RGBA, bottom row first
     int presented = 0;
@@ -326,7 +326,7 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
         if (presented == frames) headless::postMessage(platform::WM_KEYDOWN, platform::VK_ESCAPE);
     });
     EXPECT_EQ(WinMain(), 0);
-    freeRun = false;
+    unpacedLoop = false;
     headless::onSwap(nullptr);
     headless::onPeek(nullptr);
     EXPECT_TRUE(headless::messageBoxes().empty());
@@ -352,7 +352,7 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
     }
 }
 
-// --fps N shows what a display of N Hz shows of the 60-step show: at 60 exactly the free run's
+// --fps N shows what a display of N Hz shows of the 60-step show: at 60 exactly the unpaced loop's
 // frames, at 30 every second step, at 144 each step on two or three frames in a row. The steps
 // no frame shows are still run, traced as not drawn, with the 60 fps run's values.
 TEST_F(CaptureTool, DisplaysOfAnyRateShowStepsOfTheSixtyStepShow) {

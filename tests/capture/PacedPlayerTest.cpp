@@ -17,8 +17,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,6 +53,15 @@ struct Machine {
     double drawSeconds;    // the time a drawn frame takes before its swap
     double stallAt = -1;   // once, the frame drawn at this second takes `stallSeconds` more
     double stallSeconds = 0;
+    double phase = 1.0 / 3;      // where the display's refreshes lie after the clock's start, in periods
+    double lateSeconds = 0;      // swaps and waits return up to this late, by a fixed random sequence
+    double onlyRunSeconds = 0;   // the time a step that is only run takes
+};
+
+// A present: the display refresh that shows it and the step it shows.
+struct Shown {
+    int64_t refresh;
+    int64_t step;
 };
 
 struct StepSeen {
@@ -62,12 +74,14 @@ struct StepSeen {
 struct PlayerRun {
     std::vector<StepSeen> steps;
     std::vector<int64_t> waits;  // the counter values waited for
+    std::vector<Shown> shown;    // every present, in order
     int64_t presents = 0;
     int exitCode = -1;
 };
 
 std::vector<StepSeen>* seen = nullptr;
 int64_t passClock = 0;
+std::function<void(bool drawn)> stepCost;  // the time a step takes, on the machine's clock
 int64_t escapeAfter = 0;  // the viewer presses Escape once a step from this one on has run
 bool escaped = false;
 
@@ -95,6 +109,7 @@ void press(const KeyPress& k) {
 
 void observeStep(int64_t step, bool drawn) {
     seen->push_back({step, drawn, passClock, formatTraceLine(readTraceRecord(step))});
+    if (stepCost) stepCost(drawn);
     if (nextKey < keyScript.size() && keyScript[nextKey].afterWaits == 0 && step == keyScript[nextKey].afterStep)
         press(keyScript[nextKey]);
     if (step >= escapeAfter && !escaped) {
@@ -116,25 +131,45 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
     headless::setClock(now, ticksPerSecond);
     bool stalled = false;
     const auto ticks = [](double seconds) { return static_cast<int64_t>(seconds * ticksPerSecond + 0.5); };
+    uint32_t draw = 20261213u;
+    const auto late = [&] {
+        draw = draw * 1664525u + 1013904223u;
+        return static_cast<int64_t>(machine.lateSeconds * ticksPerSecond * (draw >> 8) / double(1u << 24));
+    };
+    int64_t lastDrawn = -1;
+    stepCost = [&](bool drawn) {
+        if (drawn) {
+            lastDrawn = seen->back().step;
+            return;
+        }
+        now = platform::performanceCounter() + ticks(machine.onlyRunSeconds);
+        headless::setClock(now, ticksPerSecond);
+    };
 
     headless::onPeek([&] { passClock = now = platform::performanceCounter(); });
     headless::onSwap([&] {
         ++run.presents;
-        now += ticks(machine.drawSeconds);
+        now = platform::performanceCounter() + ticks(machine.drawSeconds);
         if (!stalled && machine.stallAt >= 0 && now - clockOrigin >= ticks(machine.stallAt)) {
             stalled = true;
             now += ticks(machine.stallSeconds);
         }
         if (machine.displayHz > 0) {
-            // The next refresh, with the display's phase a third of a period off the clock's start.
+            // The next refresh of the display's grid, which lies `phase` periods after the
+            // clock's start; the swap returns a little after it.
             const double period = ticksPerSecond / machine.displayHz;
-            const double sinceFirst = static_cast<double>(now - clockOrigin) - period / 3;
-            now = clockOrigin + static_cast<int64_t>(period / 3 + std::ceil(sinceFirst / period) * period);
+            const double sinceFirst = static_cast<double>(now - clockOrigin) - machine.phase * period;
+            const int64_t refresh = static_cast<int64_t>(std::ceil(sinceFirst / period));
+            now = clockOrigin + static_cast<int64_t>(std::llround((machine.phase + refresh) * period));
+            run.shown.push_back({refresh, lastDrawn});
         }
+        now += late();
         headless::setClock(now, ticksPerSecond);
     });
     headless::onWait([&](int64_t counter) {
         run.waits.push_back(counter);
+        // The wait ends at `counter`, or a little after it.
+        headless::setClock(std::max(platform::performanceCounter(), counter) + late(), ticksPerSecond);
         if (nextKey < keyScript.size() && keyScript[nextKey].afterWaits > 0 &&
             ++waitsSinceKey >= keyScript[nextKey].afterWaits)
             press(keyScript[nextKey]);
@@ -152,6 +187,7 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
     drawFramesInFull(true);
     demoStartup = startDemo;
     stepObserver = nullptr;
+    stepCost = nullptr;
     seen = nullptr;
     headless::onPeek(nullptr);
     headless::onSwap(nullptr);
@@ -235,6 +271,55 @@ TEST_F(PacedPlayer, EveryDisplayAndMachineRunsTheSixtyStepShow) {
             ASSERT_EQ(run.waits[i] - clockOrigin, stepDueAt(next, ticksPerSecond)) << "wait " << i;
         }
         EXPECT_LE(static_cast<int64_t>(run.waits.size()), drawnInAll + 1);
+    }
+}
+
+// Displays near 60 Hz and above it, their refreshes at any phase of the show clock's steps,
+// swaps and waits returning up to 2 ms late, steps only run that take time: over a minute of
+// show, each refresh shows the step after the one the refresh before showed, but for what the
+// display's rate forces (a display below 60 Hz skips a step each time its refreshes slide across
+// one, a display above it shows some steps twice). The drawn step stays within a step of the one
+// due. (ShowClockTest shows that picking each frame's step by the clock alone fails this.)
+TEST_F(PacedPlayer, EveryRefreshShowsTheNextStepButForWhatTheDisplaysRateForces) {
+    constexpr int64_t minute = 60 * 60;
+    for (const double hz : {60000.0 / 1001, 60.0, 60.02, 75.0, 120.0, 144.0}) {
+        for (const auto& [phase, late] : {std::pair{0.0, 0.0}, std::pair{0.0, 0.002}, std::pair{0.5, 0.002},
+                                          std::pair{0.999, 0.001}}) {
+            const std::string name = std::to_string(hz) + " Hz, refreshes " + std::to_string(phase) +
+                                     " of a period after the clock's start, up to " + std::to_string(late * 1000) +
+                                     " ms late";
+            SCOPED_TRACE(name);
+            Machine machine{name.c_str(), hz, 0.002};
+            machine.phase = phase;
+            machine.lateSeconds = late;
+            machine.onlyRunSeconds = 0.0003;
+            const PlayerRun run = play(machine, minute + 60);
+            EXPECT_EQ(run.exitCode, 0);
+
+            // The refreshes of the show's second second to its sixty-first.
+            const int64_t first = static_cast<int64_t>(std::ceil(hz - phase)), count = static_cast<int64_t>(60 * hz);
+            std::vector<int64_t> step(static_cast<size_t>(count), -1);  // the step each shows anew, or -1
+            for (const Shown& s : run.shown)
+                if (s.refresh >= first && s.refresh < first + count) step[static_cast<size_t>(s.refresh - first)] = s.step;
+            int64_t repeats = 0, skipped = 0, previous = -1;
+            for (int64_t i = 0; i < count; ++i) {
+                const int64_t n = step[static_cast<size_t>(i)];
+                if (n < 0) {
+                    ++repeats;
+                    continue;
+                }
+                if (previous >= 0) skipped += n - previous - 1;
+                previous = n;
+                // The frame was made after the refresh before: it shows about the step due then.
+                const double due = (first + i - 1 + phase) * 60 / hz;
+                ASSERT_LE(std::abs(static_cast<double>(n) - due), 1.5) << "refresh " << first + i << " shows step " << n;
+            }
+            const double steps = 60.0 * count / hz;
+            EXPECT_LE(repeats, std::max(0.0, std::ceil(count - steps)) + 1);
+            EXPECT_LE(skipped, std::max(0.0, std::ceil(steps - count)) + 1);
+            std::printf("%s: %lld refreshes, %lld without a new step, %lld steps skipped\n", name.c_str(),
+                        static_cast<long long>(count), static_cast<long long>(repeats), static_cast<long long>(skipped));
+        }
     }
 }
 

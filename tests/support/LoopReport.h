@@ -1,6 +1,6 @@
 // The frame loop's own account of a run, which the programs write on standard error at their
 // end when VESPERINE_FRAME_RATE is set: frames presented, seconds since the show started, steps
-// run and given up, and the loop's mode ("paced" or "free run").
+// run and given up, and the loop's mode ("paced" or "unpaced").
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ inline LoopReport parseLoopReport(const std::string& output) {
 inline void expectPacing(const LoopReport& r, bool free) {
     EXPECT_GT(r.seconds, 3.0);
     if (free) {
-        EXPECT_EQ(r.mode, "free run");
+        EXPECT_EQ(r.mode, "unpaced");
         EXPECT_EQ(r.frames, r.stepsRun);
         EXPECT_EQ(r.stepsGivenUp, 0);
         return;

@@ -1,27 +1,43 @@
 // How the web version starts: the dialog as soon as the program's code is in, the show's data
 // streaming in meanwhile with its progress under the dialog; BeginDemo with data still on its
 // way shows the progress until all of it is in, then the show starts as it always has;
-// AbortMission stops the download.
+// AbortMission stops the download. Nothing here depends on how fast the machine is: the server
+// holds the data back until the test lets it go (the times are bench/web/start-time.mjs's).
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fromWebGL, unmatchedLimit, unmatchedShare } from './compare.mjs';
-import { dist, launch, openDialog, pageErrors, serve, requireBuilt, throttle, waitEnded } from './harness.mjs';
+import { dist, launch, openDialog, pageErrors, serve, requireBuilt, waitEnded } from './harness.mjs';
 
 requireBuilt();
 let chrome;
 before(async () => { chrome = await launch(); });
 after(async () => { await chrome?.close(); });
 
-// Before any of the page's scripts: when the dialog is first shown, on the page's clock (0 is
-// the navigation), and what the progress bar said when the show's canvas was first shown.
+// Before any of the page's scripts: what the progress bar said when the show's canvas was
+// first shown; and full screen held pending until the test lets it be granted: a granted
+// request shows no full-screen element, sends no change event and leaves its promise unsettled
+// until window.__fullscreen.go. Every request the page makes is counted.
 const watch = `
   window.__start = {};
   new MutationObserver(() => {
-    const dialog = document.getElementById('dialog'), canvas = document.getElementById('canvas');
-    const bar = document.getElementById('progress');
-    if (dialog && !dialog.hidden && window.__start.dialogAt === undefined) window.__start.dialogAt = performance.now();
+    const canvas = document.getElementById('canvas'), bar = document.getElementById('progress');
     if (canvas && !canvas.hidden && window.__start.barAtShow === undefined) window.__start.barAtShow = [bar.value, bar.max];
   }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['hidden'] });
+  window.__fullscreen = { requests: 0, go: false };
+  const request = Element.prototype.requestFullscreen;
+  const element = Object.getOwnPropertyDescriptor(Document.prototype, 'fullscreenElement').get;
+  Object.defineProperty(Document.prototype, 'fullscreenElement', { configurable: true,
+    get() { return window.__fullscreen.go ? element.call(this) : null; } });
+  window.addEventListener('fullscreenchange', (e) => { if (!window.__fullscreen.go) e.stopImmediatePropagation(); }, true);
+  Element.prototype.requestFullscreen = function (...args) {
+    window.__fullscreen.requests++;
+    return request.apply(this, args).then((v) => new Promise((resolve) => {
+      const wait = () => (window.__fullscreen.go ? resolve(v) : setTimeout(wait, 20));
+      wait();
+    }));
+  };
 `;
 
 // Waits up to `ms` for `condition()` to hold; returns whether it did.
@@ -45,58 +61,66 @@ const layout = (page) => page.evaluate(() => {
 // The first frame of a stepped run (?test-step&test-frames=0): the show's state after it and
 // its picture.
 async function firstFrame(page) {
-  await page.waitForFunction(() => Module.page.frames[0] !== undefined && Module.page.trace.length > 0, { timeout: 120000 });
+  await page.waitForFunction(() => Module.page.frames[0] !== undefined && Module.page.trace.length > 0,
+    { timeout: 120000, polling: 100 });
   return page.evaluate(() => {
     const f = Module.page.frames[0];
     return { trace: Module.page.trace[0], picture: { width: f.width, height: f.height, rgba: Array.from(f.rgba) } };
   });
 }
 
-test('on a slow link the dialog is up at once; BeginDemo pressed at once shows the progress until the data is in, then the usual first frame', async () => {
-  const server = await serve(dist);
+// A server that holds back every file of the show's data until release().
+async function holdingServer() {
+  const held = [];
+  let released = false;
+  const send = ([p, res]) => fs.readFile(path.join(dist, p), (err, body) => {
+    if (err) { res.writeHead(404); res.end(); return; }
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
+    res.end(body);
+  });
+  const server = await serve(dist, (p) => (!/^\/(data|gfx)\//.test(p) || released ? null : (req, res) => held.push([p, res])));
+  return { ...server, held, release: () => { released = true; held.splice(0).forEach(send); } };
+}
+
+test('with the data held back the dialog comes; BeginDemo shows the progress, and once the data is in the show starts in full screen on the viewer\'s one request, with the usual first frame', async () => {
+  const server = await holdingServer();
   try {
-    // The time to the dialog on a shared machine varies with whatever else it runs (the first
-    // navigation also starts the browser's processes): the page gets up to three navigations,
-    // and the quickest must be within the bound. A page that waits for its data takes 7 to 8 s
-    // on every one.
-    let page, dialogAt;
-    const times = [];
-    for (let attempt = 0; attempt < 3 && !(dialogAt <= 1500); attempt++) {
-      if (page) await page.close();
-      page = await openDialog(chrome.browser, server.url, '?test-step&test-frames=0', async (p) => {
-        await throttle(p);
-        await p.evaluateOnNewDocument(watch);
-      });
-      dialogAt = await page.evaluate(() => window.__start.dialogAt);
-      times.push(Math.round(dialogAt));
-    }
-    assert.ok(dialogAt <= 1500, `on 20 Mbit/s with 40 ms latency the dialog was shown ${times.join(', ')} ms ` +
-      'after the navigation; it must be up within 1500 ms');
+    const page = await openDialog(chrome.browser, server.url, '?test-step&test-frames=0', (p) => p.evaluateOnNewDocument(watch));
     const withDialog = await layout(page);
     assert.ok(withDialog.dialog.shown && withDialog.progress.shown, 'the dialog and its progress bar are shown');
     assert.ok(withDialog.progress.top >= withDialog.dialog.bottom, 'the progress bar is under the dialog');
-    assert.ok(withDialog.value < withDialog.max, 'the data is still coming');
+    assert.equal(withDialog.value, 0, 'data came in that the server held back');
+    assert.ok(await until(() => server.held.length > 0), 'the page asked for none of its data with the dialog up');
 
-    // BeginDemo with the dialog's defaults: full screen, at once and for as long as the data takes.
+    // The program's own full-screen request is counted; it comes once all the data is in.
+    await page.evaluate(() => {
+      const ask = Module.page.requestFullscreen;
+      Module.page.programAsked = 0;
+      Module.page.requestFullscreen = function () { this.programAsked++; return ask.call(this); };
+    });
+    // BeginDemo with the dialog's defaults: full screen, asked for at once, and pending.
     await page.click('#ctl1');
-    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
     const held = await layout(page);
-    assert.deepEqual([held.dialog.shown, held.progress.shown, held.canvas.shown, held.fullscreen], [false, true, false, true]);
-    await page.waitForFunction((v) => document.getElementById('progress').value > v, { timeout: 20000 }, held.value);
+    assert.deepEqual([held.dialog.shown, held.progress.shown, held.canvas.shown], [false, true, false]);
+    assert.equal(await page.evaluate(() => window.__fullscreen.requests), 1);
 
+    // The data comes while the press's request is still pending: the program's request waits
+    // for that one's answer instead of asking again, without the viewer's press.
+    server.release();
+    await page.waitForFunction(() => Module.page.programAsked > 0, { timeout: 120000, polling: 50 });
+    await page.evaluate(() => { window.__fullscreen.go = true; });
     const first = await firstFrame(page);
-    const [barAtShow, fullscreen] = await page.evaluate(() => [window.__start.barAtShow,
-      document.fullscreenElement === document.documentElement]);
-    assert.equal(barAtShow[0], barAtShow[1], 'the show was shown before all of its data was in');
-    assert.equal(fullscreen, true);
+    const shown = await page.evaluate(() => ({ barAtShow: window.__start.barAtShow, requests: window.__fullscreen.requests,
+      fullscreen: document.fullscreenElement === document.documentElement, boxes: Module.page.boxesShown }));
+    assert.deepEqual(shown, { barAtShow: [withDialog.max, withDialog.max], requests: 1, fullscreen: true, boxes: [] });
     assert.deepEqual(await pageErrors(page), []);
     await page.close();
 
-    // The same start on a fast link, BeginDemo pressed once the bar has gone (all the data in,
-    // as the show always started): the same state after the first frame, and the same picture.
+    // The same start with the data in before BeginDemo (as the show always started): the
+    // same state after the first frame, and the same picture.
     const usual = await openDialog(chrome.browser, server.url, '?test-step&test-frames=0');
     await usual.waitForFunction(() => getComputedStyle(document.getElementById('progress-panel')).visibility === 'hidden',
-      { timeout: 60000 });
+      { timeout: 60000, polling: 100 });
     await usual.click('#ctl1');
     const expected = await firstFrame(usual);
     await usual.close();
@@ -140,5 +164,35 @@ test('while a file is still coming: BeginDemo shows the progress, leaving full s
     await page.close();
   } finally {
     await server.close();
+  }
+});
+
+test('the program compiles as it streams when served as wasm, from its bytes when served as anything else, its body read once', async () => {
+  // Counts the page's compiles and every copy of a response it makes.
+  const spy = `
+    window.__wasm = { streaming: 0, bytes: 0, clones: 0 };
+    const streaming = WebAssembly.instantiateStreaming, instantiate = WebAssembly.instantiate, clone = Response.prototype.clone;
+    WebAssembly.instantiateStreaming = function (...args) { window.__wasm.streaming++; return streaming.apply(this, args); };
+    WebAssembly.instantiate = function (...args) {
+      if (args[0] instanceof ArrayBuffer || ArrayBuffer.isView(args[0])) window.__wasm.bytes++;
+      return instantiate.apply(this, args);
+    };
+    Response.prototype.clone = function () { window.__wasm.clones++; return clone.call(this); };
+  `;
+  const cases = [['application/wasm', { streaming: 1, bytes: 0, clones: 0 }],
+    ['application/octet-stream', { streaming: 0, bytes: 1, clones: 0 }]];
+  for (const [type, expected] of cases) {
+    const server = await serve(dist, (p) => (p !== '/vesperine.wasm' ? null : (req, res) => {
+      res.writeHead(200, { 'Content-Type': type });
+      res.end(fs.readFileSync(path.join(dist, 'vesperine.wasm')));
+    }));
+    try {
+      const page = await openDialog(chrome.browser, server.url, '', (p) => p.evaluateOnNewDocument(spy));
+      assert.deepEqual(await page.evaluate(() => window.__wasm), expected, `served as ${type}`);
+      assert.deepEqual(await pageErrors(page), []);
+      await page.close();
+    } finally {
+      await server.close();
+    }
   }
 });

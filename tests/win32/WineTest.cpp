@@ -533,10 +533,10 @@ TEST_F(Win32Program, TheSamplesThatReachTheAudioDeviceAreTheTrack) {
 // The Windows program paces the show by its own clock: 60 steps for every second of wall
 // clock, at most one frame per step, whatever the display and Wine's swap do; with --free-run
 // it draws every step it runs, as fast as it can.
-TEST_F(Win32Program, TheShowRunsSixtyStepsASecondAndTheFreeRunOneAFrame) {
+TEST_F(Win32Program, TheShowRunsSixtyStepsASecondAndTheUnpacedLoopOneAFrame) {
     extraEnvironment_ = {"VESPERINE_FRAME_RATE=1"};
     for (const bool free : {false, true}) {
-        SCOPED_TRACE(free ? "free run" : "paced");
+        SCOPED_TRACE(free ? "unpaced" : "paced");
         log_ = scratch_.file(free ? "free-run.log" : "paced.log");
         start("", free ? std::vector<std::string>{"--free-run"} : std::vector<std::string>{});
         ASSERT_FALSE(waitDialog().empty()) << output();

@@ -145,7 +145,7 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 *error = "--free-run takes no value";
                 return false;
             }
-            options->freeRun = true;
+            options->unpacedLoop = true;
             continue;
         }
         if (name == "--palette" && !hasInlineValue) {
@@ -312,9 +312,9 @@ FramePlan planFrames(const CaptureOptions& options, double endSeconds) {
 }
 
 int64_t showStepOfFrame(const CaptureOptions& options, int64_t frame) {
-    return options.freeRun ? frame : lastStepDue(frame, options.fps);
+    return options.unpacedLoop ? frame : lastStepDue(frame, options.fps);
 }
 
 float showStepTime(const CaptureOptions& options, int64_t step) {
-    return options.freeRun ? static_cast<float>(static_cast<double>(step) / options.fps) : stepTime(step);
+    return options.unpacedLoop ? static_cast<float>(static_cast<double>(step) / options.fps) : stepTime(step);
 }

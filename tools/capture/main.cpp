@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
     // A later start is reached by a seek, as the players reach it: the show of 60 steps a
     // second is put before the first written frame's step at once. A trace, which reports every
     // step from the first, runs them all.
-    if (plan.firstWritten > 0 && !options.freeRun && !trace) {
+    if (plan.firstWritten > 0 && !options.unpacedLoop && !trace) {
         const int64_t step = showStepOfFrame(options, plan.firstWritten);
         ShowSeeker seeker(showState);
         if (seeker.seek(step)) {

@@ -1,0 +1,76 @@
+// Learning the display's refreshes from the presents' return times: a frame's time becomes its
+// refresh's where the returns lie on one grid, and stays the clock's where they do not.
+#include "app/DisplayGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int64_t ticksPerSecond = 1000000000;  // nanoseconds
+
+struct Display {
+    std::string name;
+    double hz;               // the refresh rate; 0: no vertical sync, presents return whenever
+    double lateSeconds;      // a present returns up to this long after its refresh
+    int dropEvery = 0;       // every n-th present waits one refresh more (0: none)
+    double hzAfter = 0;      // from the 100th present on, this rate (0: unchanged)
+    bool learnt;             // the grid is known after 100 presents and again after 200
+    bool perStep = false;    // a present for each of the show's steps, at the first refresh after its time
+};
+
+TEST(DisplayGrid, AFrameTakesItsRefreshsTimeOnlyWhereThePresentsShowOne) {
+    const Display displays[] = {
+        {"59.94 Hz, up to 2 ms late", 60000.0 / 1001, 0.002, 0, 0, true},
+        {"60 Hz, up to 6 ms late", 60, 0.006, 0, 0, true},
+        {"144 Hz, up to 1 ms late", 144, 0.001, 0, 0, true},
+        {"60 Hz, every fifth present a refresh late", 60, 0.002, 5, 0, true},
+        {"60 Hz changing to 144 Hz", 60, 0.001, 0, 144, true},
+        {"144 Hz, a present every second or third refresh", 144, 0.001, 0, 0, true, true},
+        {"no vertical sync: a present takes 5 to 12 ms", 0, 0, 0, 0, false},
+    };
+    for (const Display& d : displays) {
+        SCOPED_TRACE(d.name);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> late(0.0, d.lateSeconds), draw(0.005, 0.012);
+        DisplayGrid grid(ticksPerSecond);
+        double refresh = 0.123;  // the display's refresh the last present went out at, in seconds
+        double at = 0.123;       // the last return
+        bool knownAt100 = false, knownAt200 = false;
+        int64_t previous = INT64_MIN;
+        for (int present = 1; present <= 200; ++present) {
+            const double hz = d.hzAfter > 0 && present > 100 ? d.hzAfter : d.hz;
+            if (d.perStep) {
+                refresh = 0.123 + std::ceil(present * hz / 60) / hz;
+                at = refresh + late(random);
+            } else if (hz > 0) {
+                refresh += (d.dropEvery && present % d.dropEvery == 0 ? 2 : 1) / hz;
+                at = refresh + late(random);
+            } else {
+                at += draw(random);
+            }
+            const int64_t ticks = static_cast<int64_t>(at * ticksPerSecond);
+            const int64_t time = grid.presentReturned(ticks);
+            ASSERT_GE(time, previous) << "the frame's time went back";
+            previous = time;
+            if (present == 100) knownAt100 = grid.known();
+            if (present == 200) knownAt200 = grid.known();
+            if (!grid.known()) {
+                EXPECT_EQ(time, ticks) << "present " << present << ": without a grid, the clock's reading";
+            } else if (hz > 0 && (d.hzAfter == 0 || present > 100 + static_cast<int>(DisplayGrid::samples))) {
+                EXPECT_NEAR(static_cast<double>(time) / ticksPerSecond, refresh, 0.001)
+                    << "present " << present << ": its refresh's time";
+                const double period = grid.period() / ticksPerSecond * hz;  // in refreshes
+                EXPECT_NEAR(period, std::round(period), 0.01) << "a whole number of the display's periods";
+            }
+        }
+        EXPECT_EQ(knownAt100, d.learnt);
+        EXPECT_EQ(knownAt200, d.learnt);
+    }
+}
+
+}  // namespace
