@@ -136,10 +136,10 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
         draw = draw * 1664525u + 1013904223u;
         return static_cast<int64_t>(machine.lateSeconds * ticksPerSecond * (draw >> 8) / double(1u << 24));
     };
-    int64_t lastDrawn = -1;
+    int64_t refreshShown = -1;  // the refresh of the present just made (its step is observed after it)
     stepCost = [&](bool drawn) {
         if (drawn) {
-            lastDrawn = seen->back().step;
+            if (refreshShown >= 0) run.shown.push_back({refreshShown, seen->back().step});
             return;
         }
         now = platform::performanceCounter() + ticks(machine.onlyRunSeconds);
@@ -161,7 +161,7 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
             const double sinceFirst = static_cast<double>(now - clockOrigin) - machine.phase * period;
             const int64_t refresh = static_cast<int64_t>(std::ceil(sinceFirst / period));
             now = clockOrigin + static_cast<int64_t>(std::llround((machine.phase + refresh) * period));
-            run.shown.push_back({refresh, lastDrawn});
+            refreshShown = refresh;
         }
         now += late();
         headless::setClock(now, ticksPerSecond);
@@ -275,16 +275,19 @@ TEST_F(PacedPlayer, EveryDisplayAndMachineRunsTheSixtyStepShow) {
 }
 
 // Displays near 60 Hz and above it, their refreshes at any phase of the show clock's steps,
-// swaps and waits returning up to 2 ms late, steps only run that take time: over a minute of
-// show, each refresh shows the step after the one the refresh before showed, but for what the
-// display's rate forces (a display below 60 Hz skips a step each time its refreshes slide across
-// one, a display above it shows some steps twice). The drawn step stays within a step of the one
-// due. (ShowClockTest shows that picking each frame's step by the clock alone fails this.)
+// swaps and waits returning up to 2 ms late (6 ms near 60 Hz, where only the display's grid
+// holds the frames' times), steps only run that take time: over a minute of show, each refresh
+// shows the step after the one the refresh before showed, but for what the display's rate
+// forces (a display below 60 Hz skips a step each time its refreshes slide across one, a
+// display above it shows some steps twice). The drawn step stays within a step of the one due.
+// (ShowClockTest shows that picking each frame's step by the clock alone fails this.)
 TEST_F(PacedPlayer, EveryRefreshShowsTheNextStepButForWhatTheDisplaysRateForces) {
     constexpr int64_t minute = 60 * 60;
     for (const double hz : {60000.0 / 1001, 60.0, 60.02, 75.0, 120.0, 144.0}) {
+        // Late by up to 6 ms, beyond the band's quarter step, only where a frame still fits.
         for (const auto& [phase, late] : {std::pair{0.0, 0.0}, std::pair{0.0, 0.002}, std::pair{0.5, 0.002},
-                                          std::pair{0.999, 0.001}}) {
+                                          std::pair{0.999, 0.001}, std::pair{0.25, 0.006}}) {
+            if (late > 0.004 && hz > 61) continue;
             const std::string name = std::to_string(hz) + " Hz, refreshes " + std::to_string(phase) +
                                      " of a period after the clock's start, up to " + std::to_string(late * 1000) +
                                      " ms late";
