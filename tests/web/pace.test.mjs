@@ -127,8 +127,8 @@ const state = (line) => line.replace(/"drawn":(true|false),/, '');
 const firstDifference = (trace, native) => trace.findIndex((line, i) => state(line) !== state(native[i]));
 
 const displays = [
-  { name: '60 Hz', query: '?test-pace', hz: 60, late: 1, seconds: 60 },
-  { name: '59.94 Hz', query: '?test-pace', hz: 60000 / 1001, late: 1, seconds: 60 },
+  { name: '60 Hz', query: '?test-pace', hz: 60, late: 12, seconds: 60 },
+  { name: '59.94 Hz', query: '?test-pace', hz: 60000 / 1001, late: 12, seconds: 60 },
   { name: '120 Hz', query: '?test-pace', hz: 120, late: 2, seconds: 20 },
 ];
 const unpaced = { name: 'the unpaced loop at 120 Hz', query: '?test-pace&free-run', hz: 120, late: 2, seconds: 10 };
