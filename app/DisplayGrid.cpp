@@ -73,11 +73,19 @@ bool DisplayGrid::fitWith(double guess, Grid* grid) const {
     for (int round = 0; round < 2; ++round) {
         // Least squares of time on refresh count over the returns on the grid.
         double n = 0, sumK = 0, sumT = 0;
-        for (size_t i = 0; i < samples; ++i)
-            if (on[i]) n += 1, sumK += k[i], sumT += t[i];
+        for (size_t i = 0; i < samples; ++i) {
+            if (!on[i]) continue;
+            n += 1;
+            sumK += k[i];
+            sumT += t[i];
+        }
+        const double meanK = sumK / n, meanT = sumT / n;
         double kk = 0, kt = 0;
-        for (size_t i = 0; i < samples; ++i)
-            if (on[i]) kk += (k[i] - sumK / n) * (k[i] - sumK / n), kt += (k[i] - sumK / n) * (t[i] - sumT / n);
+        for (size_t i = 0; i < samples; ++i) {
+            if (!on[i]) continue;
+            kk += (k[i] - meanK) * (k[i] - meanK);
+            kt += (k[i] - meanK) * (t[i] - meanT);
+        }
         if (kk <= 0) return false;
         period = kt / kk;
         earliest = INFINITY;
@@ -88,7 +96,9 @@ bool DisplayGrid::fitWith(double guess, Grid* grid) const {
         for (size_t i = 0; i < samples; ++i) {
             const double offset = t[i] - k[i] * period;
             on[i] = offset - earliest <= period / 2;
-            if (on[i]) latest = std::max(latest, offset), ++onGrid;
+            if (!on[i]) continue;
+            latest = std::max(latest, offset);
+            ++onGrid;
         }
         if (onGrid * 4 < samples * 3) return false;
     }
