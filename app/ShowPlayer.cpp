@@ -2,24 +2,13 @@
 // soundtrack put at the step's sample.
 #include "app/ShowPlayer.h"
 
+#include "base/Platform.h"
 #include "music/Music.h"
 
 #include <cinttypes>
 #include <cstdio>
 
 namespace {
-
-// Windows virtual-key codes of the player's keys.
-enum : uintptr_t {
-    keySpace = 0x20,
-    keyPageUp = 0x21,
-    keyPageDown = 0x22,
-    keyHome = 0x24,
-    keyLeft = 0x25,
-    keyRight = 0x27,
-    keyL = 0x4C,
-    keyPeriod = 0xBE,
-};
 
 constexpr int64_t stepsPerSecond = showStepsPerSecond;
 
@@ -170,14 +159,14 @@ bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::str
     const int64_t shown = shown_;
     const int64_t jump = (shift ? 30 : 5) * stepsPerSecond;
     switch (virtualKey) {
-    case keySpace:
+    case platform::VK_SPACE:
         setPaused(!paused_, elapsed);
         say(message, paused_ ? "paused at " + whereText(shown) : "playing from " + whereText(next));
         return true;
-    case keyLeft: seek(shown > jump ? shown - jump : 0, elapsed, message); return true;
-    case keyRight: seek(shown + jump, elapsed, message); return true;
-    case keyHome: seek(0, elapsed, message); return true;
-    case keyPageUp: {
+    case platform::VK_LEFT: seek(shown > jump ? shown - jump : 0, elapsed, message); return true;
+    case platform::VK_RIGHT: seek(shown + jump, elapsed, message); return true;
+    case platform::VK_HOME: seek(0, elapsed, message); return true;
+    case platform::VK_PRIOR: {
         const int32_t segment = chapterOf(shown);
         const int64_t start = segmentStartStep(segment);
         // Within a second of a segment's start, the one before; else this one's start.
@@ -185,7 +174,7 @@ bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::str
         seek(early ? segmentStartStep(segment - 1) : start, elapsed, message);
         return true;
     }
-    case keyPageDown: {
+    case platform::VK_NEXT: {
         const int32_t segment = chapterOf(shown);
         if (segment >= 11) {
             say(message, "segment 11 is the last");
@@ -194,10 +183,10 @@ bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::str
         seek(segmentStartStep(segment + 1), elapsed, message);
         return true;
     }
-    case keyPeriod:
+    case platform::VK_OEM_PERIOD:
         if (stepOnce(message)) say(message, "at " + whereText(next) + ", paused");
         return true;
-    case keyL:
+    case 'L':
         command(PlayerCommand::toggleLoop, 0, elapsed, message);
         return true;
     default: return false;

@@ -34,7 +34,17 @@ enum : uint32_t {
     WM_PLAYER = 0x8001,
 };
 enum : uintptr_t { SC_SCREENSAVE = 0xF140, SC_MONITORPOWER = 0xF170 };
-enum : uintptr_t { VK_SHIFT = 0x10, VK_ESCAPE = 27 };
+enum : uintptr_t {
+    VK_SHIFT = 0x10,
+    VK_ESCAPE = 0x1B,
+    VK_SPACE = 0x20,
+    VK_PRIOR = 0x21,  // Page Up
+    VK_NEXT = 0x22,   // Page Down
+    VK_HOME = 0x24,
+    VK_LEFT = 0x25,
+    VK_RIGHT = 0x27,
+    VK_OEM_PERIOD = 0xBE,
+};  // letters are their capitals' codes ('L')
 enum : intptr_t { IDOK = 1, IDCANCEL = 2 };
 
 // Message box flags (MessageBoxA's uType).

@@ -30,8 +30,8 @@ const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 
 // Serves `root` on 127.0.0.1 at a free port. `override(urlPath)` may answer a request itself:
 // it returns null to serve the file, { status, body } to answer with that instead,
-// { delay } to serve the file that many milliseconds late, or a function (req, res) that
-// answers the request as it likes.
+// { delay } to serve the file that many milliseconds late, { after: promise } to serve it once
+// the promise settles, or a function (req, res) that answers the request as it likes.
 export async function serve(root, override = () => null) {
   const sendFile = (urlPath, res) => {
     const file = path.join(root, path.normalize(urlPath).replace(/^(\.\.[/\\])+/, ''));
@@ -48,6 +48,8 @@ export async function serve(root, override = () => null) {
       special(req, res);
     } else if (special && special.delay !== undefined) {
       setTimeout(() => sendFile(urlPath, res), special.delay);
+    } else if (special && special.after) {
+      special.after.then(() => sendFile(urlPath, res));
     } else if (special) {
       res.writeHead(special.status, { 'Content-Type': 'application/octet-stream' });
       res.end(special.body || '');

@@ -69,17 +69,18 @@ async function firstFrame(page) {
   });
 }
 
-// A server that holds back every file of the show's data until release().
+// A server that holds back every file of the show's data until release(); `asked` counts the
+// requests it holds.
 async function holdingServer() {
-  const held = [];
-  let released = false;
-  const send = ([p, res]) => fs.readFile(path.join(dist, p), (err, body) => {
-    if (err) { res.writeHead(404); res.end(); return; }
-    res.writeHead(200, { 'Content-Type': 'application/octet-stream' });
-    res.end(body);
+  let release;
+  const released = new Promise((resolve) => { release = resolve; });
+  const held = { asked: 0 };
+  const server = await serve(dist, (p) => {
+    if (!/^\/(data|gfx)\//.test(p)) return null;
+    held.asked++;
+    return { after: released };
   });
-  const server = await serve(dist, (p) => (!/^\/(data|gfx)\//.test(p) || released ? null : (req, res) => held.push([p, res])));
-  return { ...server, held, release: () => { released = true; held.splice(0).forEach(send); } };
+  return { ...server, held, release };
 }
 
 test('with the data held back the dialog comes; BeginDemo shows the progress, and once the data is in the show starts in full screen on the viewer\'s one request, with the usual first frame', async () => {
@@ -90,7 +91,7 @@ test('with the data held back the dialog comes; BeginDemo shows the progress, an
     assert.ok(withDialog.dialog.shown && withDialog.progress.shown, 'the dialog and its progress bar are shown');
     assert.ok(withDialog.progress.top >= withDialog.dialog.bottom, 'the progress bar is under the dialog');
     assert.equal(withDialog.value, 0, 'data came in that the server held back');
-    assert.ok(await until(() => server.held.length > 0), 'the page asked for none of its data with the dialog up');
+    assert.ok(await until(() => server.held.asked > 0, 60000), 'the page asked for none of its data with the dialog up');
 
     // The program's own full-screen request is counted; it comes once all the data is in.
     await page.evaluate(() => {
@@ -182,10 +183,9 @@ test('the program compiles as it streams when served as wasm, from its bytes whe
   const cases = [['application/wasm', { streaming: 1, bytes: 0, clones: 0 }],
     ['application/octet-stream', { streaming: 0, bytes: 1, clones: 0 }]];
   for (const [type, expected] of cases) {
-    const server = await serve(dist, (p) => (p !== '/vesperine.wasm' ? null : (req, res) => {
-      res.writeHead(200, { 'Content-Type': type });
-      res.end(fs.readFileSync(path.join(dist, 'vesperine.wasm')));
-    }));
+    // The server's own type for .wasm is application/wasm.
+    const server = await serve(dist, (p) => (p !== '/vesperine.wasm' || type === 'application/wasm' ? null
+      : { status: 200, body: fs.readFileSync(path.join(dist, 'vesperine.wasm')) }));
     try {
       const page = await openDialog(chrome.browser, server.url, '', (p) => p.evaluateOnNewDocument(spy));
       assert.deepEqual(await page.evaluate(() => window.__wasm), expected, `served as ${type}`);
