@@ -12,13 +12,13 @@ constexpr double fastestHz = 250.0;
 
 }  // namespace
 
-int64_t DisplayGrid::presentReturned(int64_t at) {
+int64_t DisplayGrid::presentReturned(int64_t at, int64_t now) {
     if (count_ == samples) std::move(returns_.begin() + 1, returns_.end(), returns_.begin());
     else ++count_;
     returns_[count_ - 1] = at;
     fit();
 
-    int64_t time = at;
+    int64_t time = now;
     if (known_) {
         const double k = std::floor((static_cast<double>(at) - phase_) / period_);
         const double line = phase_ + k * period_;

@@ -19,11 +19,11 @@ public:
     // On a clock of `frequency` ticks a second.
     explicit DisplayGrid(int64_t frequency) : frequency_(frequency) {}
 
-    // A pass that follows a present reads the clock at `at`: the present's return. Returns the
-    // time of the frame the pass makes: the refresh just before `at` when the grid is known and
-    // `at` lies within half a period after it, else `at`. Never earlier than the time
-    // it returned before.
-    int64_t presentReturned(int64_t at);
+    // A present returned at `at` (read in the present itself, before any message is handled),
+    // and the pass that follows it reads the clock at `now`. Returns the time of the frame the
+    // pass makes: the refresh just before `at` when the grid is known and `at` lies within half
+    // a period after it, else `now`. Never earlier than the time it returned before.
+    int64_t presentReturned(int64_t at, int64_t now);
 
     bool known() const { return known_; }
     // The display's period in ticks, when known().

@@ -49,16 +49,19 @@ void shutdownError(const char* text) {
     messageBox(nullptr, text, "SHUTDOWN ERROR", MB_OK | MB_ICONINFORMATION);
 }
 
-// What the loop has done, for the report below.
+// What the loop has done, for the report below, and when its last present returned.
 struct LoopCounts {
     long long framesPresented = 0;
     long long stepsRun = 0;
-    long long stepsGivenUp = 0;
+    long long stepsGivenUp = 0;  // passed over by a catch-up's seek
+    // Read in the present itself: a pass that handles messages first would read it late.
+    int64_t presentReturnedAt = 0;
 };
 LoopCounts loopCounts;
 
 void presentFrame() {
     swapBuffers(deviceContext);
+    loopCounts.presentReturnedAt = performanceCounter();
     ++loopCounts.framesPresented;
 }
 
@@ -150,7 +153,9 @@ void tellPlayerStatus(const ShowPlayer& player) {
 //
 // A frame's steps are picked by its time: after a present, the display's refresh that the
 // present returned at, once the presents' return times show the display's grid
-// (app/DisplayGrid.h); else the clock's reading.
+// (app/DisplayGrid.h); else the clock's reading. More steps due than a pass runs (a stall) put
+// the show at the step due by a seek (ShowPlayer::take). A minimised window runs no step and
+// waits for the message that brings it back; it then goes on at the step due the same way.
 int runPacedLoop() {
     ShowPlayer player(clockFrequency);
     ShowPlayer* const controls = playerControls ? &player : nullptr;
@@ -164,8 +169,14 @@ int runPacedLoop() {
             if (controls) tellPlayerStatus(player);
             continue;
         }
+        if (!windowActive) {
+            waitMessage();
+            presented = false;
+            continue;
+        }
         const int64_t now = performanceCounter();
-        const int64_t elapsed = (presented ? display.presentReturned(now) : now) - clockStart;
+        const int64_t elapsed =
+            (presented ? display.presentReturned(loopCounts.presentReturnedAt, now) : now) - clockStart;
         presented = false;
         const StepRun steps = player.take(elapsed);
         loopCounts.stepsGivenUp += steps.givenUp;

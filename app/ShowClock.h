@@ -22,15 +22,16 @@ int64_t stepDueAt(int64_t step, int64_t frequency);
 struct StepRun {
     int64_t first = 0;
     int64_t last = -1;
-    int64_t givenUp = 0;  // steps skipped over before `first`, their time long gone
+    int64_t givenUp = 0;  // steps passed over before `first`, their time long gone
     bool empty() const { return last < first; }
 };
 
 // What the player has run so far. Each pass takes the steps for the display frame it makes, by
 // the time that frame will be seen. A pass catches up at most `maxStepsPerPass` of them: when more
 // are due (the machine stalled, the window was dragged, the page was hidden), the earlier ones
-// are given up, so the show stays with the wall clock and the soundtrack instead of drifting
-// behind it.
+// are passed over (StepRun::givenUp), so the show stays with the wall clock and the soundtrack
+// instead of drifting behind it; the player then seeks the show to the first step run, so its
+// state is the played show's (ShowPlayer::take).
 //
 // How a frame's step is picked (Pick::byDisplay): a display frame shows the step after the one
 // the frame before showed, advanced by the display's period in steps (rounded: one at 60 Hz, two
@@ -44,8 +45,8 @@ struct StepRun {
 // are not known.
 class ShowClock {
 public:
-    // 12 steps, a fifth of a second: a machine that draws five frames a second or more keeps
-    // every step; running more than that without drawing would only make the next frame later.
+    // 12 steps, a fifth of a second: a machine that draws five frames a second or more runs
+    // every step; running more than that one by one would only make the next frame later.
     static constexpr int64_t maxStepsPerPass = 12;
     // How far a frame's time may lie outside the step the display's pace gives it, in steps.
     static constexpr double slack = 0.25;

@@ -60,18 +60,31 @@ StepRun ShowPlayer::take(int64_t elapsed) {
         StepRun run;
         if (!stepAsked_) return run;
         stepAsked_ = false;
-        run.first = run.last = shown_ = clock_.nextStep();
-        clock_.restartAt(run.last + 1, elapsed);
+        const int64_t step = stepAfter();
+        if (step != clock_.nextStep()) seeker_.seek(step);
+        run.first = run.last = shown_ = step;
+        clock_.restartAt(step + 1, elapsed);
         return run;
     }
     if (looping() && clock_.nextStep() >= loopEnd_) {
-        // Again from the loop's start, which takes the time its end would have had.
-        jumpTo(loopStart_, clock_.stepDueAt(loopEnd_));
+        // Again from the loop's start, which takes the time its end would have had; when that
+        // time is more than a step gone (a step taken past the end while paused, a loop asked
+        // for after the show's end), the start is due now, as the soundtrack is put there now.
+        const int64_t endDue = clock_.stepDueAt(loopEnd_);
+        jumpTo(loopStart_, elapsed - endDue > stepDueAt(1, frequency_) ? elapsed : endDue);
         seekMusic(loopStart_, stepsPerSecond);
     }
     const StepRun run = clock_.take(elapsed, looping() ? loopEnd_ - 1 : INT64_MAX);
+    // More steps were due than a pass runs (a stall, a hidden page, a minimised window): the
+    // show is put where the played show stands before the first step run, so every cue,
+    // counter and segment after the stall is the played show's.
+    if (run.givenUp > 0) seeker_.reach(run.first);
     if (!run.empty()) shown_ = run.last;
     return run;
+}
+
+int64_t ShowPlayer::stepAfter() const {
+    return looping() && clock_.nextStep() >= loopEnd_ ? loopStart_ : clock_.nextStep();
 }
 
 int64_t ShowPlayer::wakeAt(int64_t elapsed) const {
@@ -129,7 +142,7 @@ bool ShowPlayer::toggleLoop() {
         loopStart_ = loopEnd_ = 0;
         return false;
     }
-    const SegmentRun& run = segmentRunOf(clock_.nextStep() > 0 ? clock_.nextStep() - 1 : 0);
+    const SegmentRun& run = segmentRunOf(shown_);
     loopStart_ = run.start;
     loopEnd_ = run.end;
     return true;
@@ -155,13 +168,12 @@ bool ShowPlayer::command(PlayerCommand command, int64_t argument, int64_t elapse
 }
 
 bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::string* message) {
-    const int64_t next = clock_.nextStep();
     const int64_t shown = shown_;
     const int64_t jump = (shift ? 30 : 5) * stepsPerSecond;
     switch (virtualKey) {
     case platform::VK_SPACE:
         setPaused(!paused_, elapsed);
-        say(message, paused_ ? "paused at " + whereText(shown) : "playing from " + whereText(next));
+        say(message, paused_ ? "paused at " + whereText(shown) : "playing from " + whereText(stepAfter()));
         return true;
     case platform::VK_LEFT: seek(shown > jump ? shown - jump : 0, elapsed, message); return true;
     case platform::VK_RIGHT: seek(shown + jump, elapsed, message); return true;
@@ -184,7 +196,7 @@ bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::str
         return true;
     }
     case platform::VK_OEM_PERIOD:
-        if (stepOnce(message)) say(message, "at " + whereText(next) + ", paused");
+        if (stepOnce(message)) say(message, "at " + whereText(stepAfter()) + ", paused");
         return true;
     case 'L':
         command(PlayerCommand::toggleLoop, 0, elapsed, message);

@@ -69,6 +69,8 @@ public:
 
 private:
     void jumpTo(int64_t step, int64_t dueAt);
+    // The step that follows the one shown: the next, or in a loop past its last, its first.
+    int64_t stepAfter() const;
 
     ShowClock clock_;
     ShowSeeker seeker_;

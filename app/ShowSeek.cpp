@@ -35,8 +35,10 @@ int64_t segmentStartStep(int32_t segment) {
     return -1;
 }
 
-bool ShowSeeker::seek(int64_t step) {
-    if (step < 0 || step >= showLengthSteps) return false;
+bool ShowSeeker::seek(int64_t step) { return step < showLengthSteps && reach(step); }
+
+bool ShowSeeker::reach(int64_t step) {
+    if (step < 0) return false;
     const int64_t wanted = step / keptEvery;
     const int64_t from = wanted < static_cast<int64_t>(kept_.size()) ? wanted : static_cast<int64_t>(kept_.size()) - 1;
     showState = kept_[from];

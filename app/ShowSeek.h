@@ -43,6 +43,10 @@ public:
     // the show has been gone through. False, with showState untouched, for a step outside
     // 0 to showLengthSteps - 1.
     bool seek(int64_t step);
+    // The same for any step from 0 on, the show's steps after its end too (it plays on in its
+    // last segment): the player's catch-up after a stall, which may end anywhere. False, with
+    // showState untouched, for a negative step.
+    bool reach(int64_t step);
 
 private:
     std::vector<ShowState> kept_;  // kept_[k]: the state before step k x keptEvery

@@ -119,6 +119,10 @@ void translateMessage(const Message& message);
 Result dispatchMessage(const Message& message);  // calls the window's procedure
 Result defWindowProc(Handle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 void postQuitMessage(int exitCode);
+// Waits, without spinning a core, until a message may be pending (WaitMessage): returns at once
+// when one already is. It may also return without one (input that makes no message, or on the
+// web the next display frame): the caller looks at the queue again.
+void waitMessage();
 
 // Shows a modal message box and returns when the viewer closes it. The text is also written
 // to standard error, so a run without a display still tells why it stopped.

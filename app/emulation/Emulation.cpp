@@ -213,6 +213,11 @@ bool peekMessage(Message* message) {
     return state().queue.take(message);
 }
 
+void waitMessage() {
+    native::pumpEvents();
+    if (state().queue.empty()) native::waitEvents();
+}
+
 void translateMessage(const Message&) {}
 
 Result dispatchMessage(const Message& message) {

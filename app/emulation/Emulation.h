@@ -72,6 +72,8 @@ void focusWindow(Window& window);  // setFocus
 bool applyPixelFormat(DeviceContext& deviceContext, const platform::PixelFormatRequest& request);
 // Moves the backend's pending input into messageQueue(); called at the start of every peekMessage.
 void pumpEvents();
+// Waits for the backend's next input while messageQueue() is empty (waitMessage), moving it in.
+void waitEvents();
 // The window procedure passed a power request to defWindowProc (allow) or kept it (refuse).
 void allowScreenSaver(Window* window);
 void refuseScreenSaver(Window* window);

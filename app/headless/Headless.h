@@ -2,7 +2,8 @@
 // script the start-up dialog and the display, make any platform step fail, and read back what
 // the backend was asked to do (message boxes, calls, the presented frame).
 // The backend itself implements base/Platform.h without a display: windows are records, the GL
-// context draws offscreen (OffscreenGL.h) into buffers of the window's client size.
+// context draws offscreen (OffscreenGL.h) into buffers of the window's client size, always on
+// Mesa's software renderer, so what a test reads back is the same on a machine with a GPU.
 #pragma once
 
 #include "base/Platform.h"
@@ -60,6 +61,10 @@ void onSwap(std::function<void()> hook);
 // Called at the start of every waitUntil with the counter value waited for; with a fixed clock
 // (setClock) the wait then moves the clock on to that value, as a sleep would.
 void onWait(std::function<void(int64_t counter)> hook);
+// Called when the program waits for a message with none pending (waitMessage, as a minimised
+// window does): the hook stands for the time until the viewer acts, and may post messages and
+// move a fixed clock. Without one, the wait sleeps a millisecond of the real clock.
+void onWaitMessage(std::function<void()> hook);
 // What defWindowProc returns (0 unless set).
 void setDefWindowProcResult(platform::Result result);
 

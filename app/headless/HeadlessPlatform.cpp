@@ -47,7 +47,7 @@ struct State {
     GLContext* current = nullptr;
     std::vector<uint8_t> presented;
 
-    std::function<void()> peekHook, swapHook;
+    std::function<void()> peekHook, swapHook, waitMessageHook;
     std::function<void(int64_t)> waitHook;
 
     bool dialogFails = false;
@@ -104,6 +104,7 @@ void postMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, platform::
 void onPeek(std::function<void()> hook) { state().peekHook = std::move(hook); }
 void onSwap(std::function<void()> hook) { state().swapHook = std::move(hook); }
 void onWait(std::function<void(int64_t)> hook) { state().waitHook = std::move(hook); }
+void onWaitMessage(std::function<void()> hook) { state().waitMessageHook = std::move(hook); }
 void setDefWindowProcResult(platform::Result result) { emulation::setDefaultResult(result); }
 
 void scriptDialog(std::vector<DialogAction> actions) {
@@ -156,6 +157,10 @@ void focusWindow(Window&) {}
 bool applyPixelFormat(DeviceContext&, const platform::PixelFormatRequest&) { return true; }
 void pumpEvents() {
     if (state().peekHook) state().peekHook();
+}
+void waitEvents() {
+    if (state().waitMessageHook) state().waitMessageHook();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 void allowScreenSaver(Window*) {}
 void refuseScreenSaver(Window*) {}
@@ -213,7 +218,7 @@ Handle createGLContext(Handle deviceContext) {
     DeviceContext* dc = emulation::liveDeviceContext(deviceContext);
     if (fails("createGLContext") || !dc || dc->format == 0) return nullptr;
     GLContext* gl = new GLContext;
-    if (gl->gl.create() != headless::GLFailure::None) {
+    if (gl->gl.create(headless::Renderer::Software) != headless::GLFailure::None) {
         delete gl;
         return nullptr;
     }

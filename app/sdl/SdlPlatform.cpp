@@ -391,6 +391,11 @@ void pumpEvents() {
     while (messageQueue().empty() && state().videoReady && SDL_PollEvent(&e)) translateEvent(e);
 }
 
+void waitEvents() {
+    SDL_Event e;
+    if (state().videoReady && SDL_WaitEvent(&e)) translateEvent(e);
+}
+
 void allowScreenSaver(Window* w) {
     if (state().videoReady) ::allowScreenSaver(w ? sdlWindow(w) : nullptr);
 }

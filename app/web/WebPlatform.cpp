@@ -257,6 +257,10 @@ void pumpEvents() {
     }
 }
 
+// The page's events come in its own tasks: the program sleeps until the next animation frame,
+// which a hidden page does not get until it is shown again.
+void waitEvents() { vesperine_next_frame(); }
+
 // Nothing in a page has a default action to allow; a refused request holds a screen wake lock
 // while the page is shown.
 void allowScreenSaver(Window*) {}

@@ -246,6 +246,8 @@ bool peekMessage(Message* message) {
     return true;
 }
 
+void waitMessage() { WaitMessage(); }
+
 namespace {
 
 MSG systemMessage(const Message& message) {
@@ -332,8 +334,9 @@ LoopWaits loopWaits;
 
 // Sleep counts in the system timer's ticks, 15.6 ms unless asked for 1 ms: the loop asks for the
 // time it runs. Where that is refused, a high-resolution waitable timer (Windows 10 1803 on)
-// waits instead, and without one the wait sleeps only whole ticks that end before the step and
-// gives the processor away until it is due, so no wait oversleeps a step.
+// waits instead. Without either, nothing waits for less than a tick: the wait sleeps the whole
+// milliseconds left and may wake up to a tick late (the steps due by then are run), since
+// spinning out the rest of every tick would hold a core for up to 16 ms a frame.
 void frameLoopRunning(bool running) {
     if (running) {
         loopWaits.fineTimer = timeBeginPeriod(1) == TIMERR_NOERROR;
@@ -350,23 +353,20 @@ void frameLoopRunning(bool running) {
 
 void waitUntil(int64_t counter) {
     const int64_t frequency = performanceFrequency();
-    const auto left = [&] { return counter - performanceCounter(); };
-    if (left() <= 0 || frequency <= 0) return;
-    // Whole milliseconds, rounded up: waking a little late costs nothing, early would spin.
-    const auto milliseconds = [&](int64_t ticks) {
-        return ticks / frequency * 1000 + (ticks % frequency * 1000 + frequency - 1) / frequency;
-    };
-    if (loopWaits.fineTimer || !loopWaits.timer) {
-        int64_t wait = milliseconds(left());
-        if (!loopWaits.fineTimer) wait -= 16;  // a coarse tick may end up to 15.6 ms late
-        if (wait > 0) Sleep(static_cast<DWORD>(wait));
-        while (!loopWaits.fineTimer && left() > 0) SwitchToThread();
-        return;
+    const int64_t left = counter - performanceCounter();  // one reading for every conversion
+    if (left <= 0 || frequency <= 0) return;
+    // `left` in units of 1/`per` s, rounded up (waking a little late costs nothing, early would
+    // only wait again); whole seconds and the rest apart, so the product never overflows.
+    const auto inUnits = [&](int64_t per) { return left / frequency * per + (left % frequency * per + frequency - 1) / frequency; };
+    if (loopWaits.timer) {
+        LARGE_INTEGER due;
+        due.QuadPart = -inUnits(10000000);  // 100 ns units; negative: relative to now
+        if (SetWaitableTimer(loopWaits.timer, &due, 0, nullptr, nullptr, FALSE)) {
+            WaitForSingleObject(loopWaits.timer, INFINITE);
+            return;
+        }
     }
-    LARGE_INTEGER due;
-    due.QuadPart = -(left() / frequency * 10000000 + left() % frequency * 10000000 / frequency);  // 100 ns, relative
-    if (due.QuadPart < 0 && SetWaitableTimer(loopWaits.timer, &due, 0, nullptr, nullptr, FALSE))
-        WaitForSingleObject(loopWaits.timer, INFINITE);
+    Sleep(static_cast<DWORD>(inUnits(1000)));
 }
 
 }  // namespace platform

@@ -36,7 +36,7 @@ TEST(DisplayGrid, AFrameTakesItsRefreshsTimeOnlyWhereThePresentsShowOne) {
     for (const Display& d : displays) {
         SCOPED_TRACE(d.name);
         std::mt19937 random(7);
-        std::uniform_real_distribution<double> late(0.0, d.lateSeconds), draw(0.005, 0.012);
+        std::uniform_real_distribution<double> late(0.0, d.lateSeconds), draw(0.005, 0.012), busy(0.0, 0.004);
         DisplayGrid grid(ticksPerSecond);
         double refresh = 0.123;  // the display's refresh the last present went out at, in seconds
         double at = 0.123;       // the last return
@@ -53,14 +53,16 @@ TEST(DisplayGrid, AFrameTakesItsRefreshsTimeOnlyWhereThePresentsShowOne) {
             } else {
                 at += draw(random);
             }
+            // The pass reads the clock after the messages that came meanwhile, up to 4 ms later.
             const int64_t ticks = static_cast<int64_t>(at * ticksPerSecond);
-            const int64_t time = grid.presentReturned(ticks);
+            const int64_t now = ticks + static_cast<int64_t>(busy(random) * ticksPerSecond);
+            const int64_t time = grid.presentReturned(ticks, now);
             ASSERT_GE(time, previous) << "the frame's time went back";
             previous = time;
             if (present == 100) knownAt100 = grid.known();
             if (present == 200) knownAt200 = grid.known();
             if (!grid.known()) {
-                EXPECT_EQ(time, ticks) << "present " << present << ": without a grid, the clock's reading";
+                EXPECT_EQ(time, now) << "present " << present << ": without a grid, the clock's reading";
             } else if (hz > 0 && (d.hzAfter == 0 || present > 100 + static_cast<int>(DisplayGrid::samples))) {
                 EXPECT_NEAR(static_cast<double>(time) / ticksPerSecond, refresh, 0.001)
                     << "present " << present << ": its refresh's time";

@@ -23,7 +23,8 @@ std::vector<uint8_t> readBack(const OffscreenGL& gl) {
 
 TEST(OffscreenGL, StartsAsAWindowAndReadsBackBottomRowFirst) {
     OffscreenGL gl;
-    ASSERT_EQ(gl.create(), GLFailure::None);
+    ASSERT_EQ(gl.create(headless::Renderer::Software), GLFailure::None);
+    EXPECT_TRUE(gl.software());
     ASSERT_EQ(gl.makeCurrent(6, 4), GLFailure::None);
     EXPECT_FALSE(gl.rendererName().empty());
 
@@ -72,7 +73,7 @@ TEST(OffscreenGL, StartsAsAWindowAndReadsBackBottomRowFirst) {
 // loses 5 of these 815 pixels (and speckles the show's lit meshes).
 TEST(OffscreenGL, CoplanarPassesMeetAsInAWindow) {
     OffscreenGL gl;
-    ASSERT_EQ(gl.create(), GLFailure::None);
+    ASSERT_EQ(gl.create(headless::Renderer::Software), GLFailure::None);
     ASSERT_EQ(gl.makeCurrent(64, 64), GLFailure::None);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -150,6 +150,16 @@ TEST_F(ShowSeek, AStepOutsideTheShowChangesNothing) {
     }
 }
 
+// A catch-up may end past the show's end, where it plays on in its last segment.
+TEST_F(ShowSeek, ACatchUpReachesPastTheShowsEnd) {
+    showState = played().before[static_cast<size_t>(showLengthSteps)];
+    const std::vector<std::string> after = runOnly(showLengthSteps, 400);
+    ShowSeeker seeker(startState());
+    ASSERT_TRUE(seeker.reach(showLengthSteps + 300));
+    EXPECT_EQ(runOnly(showLengthSteps + 300, 100), std::vector<std::string>(after.begin() + 300, after.end()));
+    EXPECT_FALSE(seeker.reach(-1));
+}
+
 TEST_F(ShowSeek, SegmentStretchesAreThePlayedShows) {
     const std::vector<SegmentRun>& runs = segmentRuns();
     ASSERT_FALSE(runs.empty());
@@ -305,6 +315,53 @@ TEST_F(Player, EachKeyGoesWhereItSays) {
     EXPECT_TRUE(player.key(0x27, false, now, &said));
     EXPECT_TRUE(player.key(0x27, false, now, &said));
     EXPECT_EQ(playFor(player, now, now + tick), std::vector<int64_t>{1600});
+}
+
+// The loop's and the pause's edges, each a script of keys from a seek: the steps the next pass
+// runs, whether the show loops then, and those steps as the played show has them.
+TEST_F(Player, TheLoopAndThePauseKeepToTheKeysAtTheirEdges) {
+    constexpr uintptr_t pass = 0;  // in a script: a pass of the player, not a key
+    const uintptr_t space = 0x20, pageDown = 0x22, period = 0xBE;
+    const int64_t seg3 = segmentStartStep(3), seg4 = segmentStartStep(4), seg5 = segmentStartStep(5);
+    const SegmentRun& two = segmentRunOf(segmentStartStep(2));
+    const SegmentRun& last = segmentRuns().back();
+    struct Row {
+        const char* name;
+        int64_t from;    // the seek before the script
+        int64_t played;  // steps played after the seek, before the script
+        std::vector<uintptr_t> script;
+        std::vector<int64_t> next;  // the steps the next pass runs
+        bool looping;
+    };
+    const Row rows[] = {
+        {"L right after Page Down loops the segment shown", seg3 + 100, 1, {pageDown, 'L'}, {seg4}, true},
+        {"'.' at a loop's last step shows its first", two.end - 1, 1, {'L', space, period}, {two.start}, true},
+        {"playing on after '.' went round the loop", two.end - 1, 1, {'L', space, period, pass, space}, {two.start + 1}, true},
+        {"L while paused loops and stays paused", seg5 + 30, 1, {space, 'L'}, {}, true},
+        {"L while paused, then playing on", seg5 + 30, 1, {space, 'L', space}, {seg5 + 31}, true},
+        {"L ten seconds after the show's end starts the last stretch now", showLengthSteps - 1, 601, {'L'}, {last.start}, true},
+        {"L twice stops looping", seg3 + 100, 1, {'L', 'L'}, {seg3 + 101}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        showState = startState();
+        ShowPlayer player(hz);
+        std::string said;
+        int64_t now = 0;
+        ASSERT_TRUE(player.seek(row.from, now, &said));
+        playSteps(player, now, row.played);
+        for (const uintptr_t key : row.script) {
+            if (key == pass) {
+                playSteps(player, now, 1);
+            } else {
+                EXPECT_TRUE(player.key(key, false, now, &said));
+            }
+        }
+        const std::vector<int64_t> ran = playSteps(player, now, 1);
+        EXPECT_EQ(ran, row.next);
+        EXPECT_EQ(player.looping(), row.looping);
+        for (const int64_t step : ran) EXPECT_EQ(traceOf(step), played().trace[static_cast<size_t>(step)]) << "step " << step;
+    }
 }
 
 // The soundtrack through the headless output, pulled by the test: after every move the output

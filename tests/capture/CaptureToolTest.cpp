@@ -39,9 +39,12 @@ protected:
             << "the generated show is missing from " << dataDir << " (build the content first)";
     }
 
-    // Runs the tool with `args` (and shell assignments in `env`), from the temp folder.
+    // Runs the tool with `args` (and shell assignments in `env`), from the temp folder, on the
+    // software renderer unless the case itself says which renderer draws.
     RunResult run(const std::string& args, const std::string& env = "") {
-        return runInFolder(dir, tool, args, env);
+        const bool ownRenderer =
+            args.find("--renderer") != std::string::npos || env.find("LIBGL_ALWAYS_SOFTWARE") != std::string::npos;
+        return runInFolder(dir, tool, (ownRenderer ? "" : "--renderer software ") + args, env);
     }
 
     // A data folder `name`/ in the temp folder holding the generated show (as links) but its

@@ -9,7 +9,7 @@ namespace {
 
 TEST(OffscreenShow, PixelsComeTopRowFirstAsRgb) {
     OffscreenShow show;
-    ASSERT_EQ(show.createContext(8, 4), headless::GLFailure::None);
+    ASSERT_EQ(show.createContext(8, 4, headless::Renderer::Software), headless::GLFailure::None);
     glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     // GL's y runs upward: rows 2 and 3 are the top half of the picture.

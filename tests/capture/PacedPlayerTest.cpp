@@ -56,6 +56,8 @@ struct Machine {
     double phase = 1.0 / 3;      // where the display's refreshes lie after the clock's start, in periods
     double lateSeconds = 0;      // swaps and waits return up to this late, by a fixed random sequence
     double onlyRunSeconds = 0;   // the time a step that is only run takes
+    double minimiseAt = -1;      // once, the window is minimised after the frame drawn at this second ...
+    double minimisedSeconds = 0; // ... and restored this long after the loop begins to wait for it
 };
 
 // A present: the display refresh that shows it and the step it shows.
@@ -76,6 +78,7 @@ struct PlayerRun {
     std::vector<int64_t> waits;  // the counter values waited for
     std::vector<Shown> shown;    // every present, in order
     int64_t presents = 0;
+    int messageWaits = 0;        // the loop waited for a message (a minimised window)
     int exitCode = -1;
 };
 
@@ -129,7 +132,7 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
     headless::scriptDialog({{DialogAction::Click, 1010}, {DialogAction::Click, 1011}, {DialogAction::Click, 1}});
     int64_t now = clockOrigin;
     headless::setClock(now, ticksPerSecond);
-    bool stalled = false;
+    bool stalled = false, minimised = false;
     const auto ticks = [](double seconds) { return static_cast<int64_t>(seconds * ticksPerSecond + 0.5); };
     uint32_t draw = 20261213u;
     const auto late = [&] {
@@ -154,6 +157,10 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
             stalled = true;
             now += ticks(machine.stallSeconds);
         }
+        if (!minimised && machine.minimiseAt >= 0 && now - clockOrigin >= ticks(machine.minimiseAt)) {
+            minimised = true;
+            headless::postMessage(platform::WM_ACTIVATE, 0x10000);  // inactive, minimised
+        }
         if (machine.displayHz > 0) {
             // The next refresh of the display's grid, which lies `phase` periods after the
             // clock's start; the swap returns a little after it.
@@ -175,6 +182,14 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
             press(keyScript[nextKey]);
     });
 
+    // The viewer brings the window back `minimisedSeconds` after the loop began to wait.
+    headless::onWaitMessage([&] {
+        ++run.messageWaits;
+        now = platform::performanceCounter() + ticks(machine.minimisedSeconds);
+        headless::setClock(now, ticksPerSecond);
+        headless::postMessage(platform::WM_ACTIVATE, 1);
+    });
+
     seen = &run.steps;
     escapeAfter = lastStep;
     escaped = false;
@@ -192,18 +207,25 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
     headless::onPeek(nullptr);
     headless::onSwap(nullptr);
     headless::onWait(nullptr);
+    headless::onWaitMessage(nullptr);
     return run;
 }
 
-// The capture tool's trace of the first `steps` steps at 60 frames a second.
-std::vector<std::string> captureTrace(int64_t steps) {
+// The capture tool's trace of the first `steps` steps as a display of `fps` Hz shows them, each
+// line marked drawn as the player's lines are: what is compared is the show's state.
+std::vector<std::string> captureTrace(int64_t steps, int fps = 60) {
     TempDir dir;
-    const RunResult r = runInFolder(dir, tool, "--size 64x48 --fps 60 --end " + std::to_string(steps / 60.0) +
-                                                   " --trace trace.jsonl");
+    const RunResult r = runInFolder(dir, tool, "--renderer software --size 64x48 --fps " + std::to_string(fps) +
+                                                   " --end " + std::to_string(steps / 60.0) + " --trace trace.jsonl");
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines;
     std::ifstream in(dir.path() + "/trace.jsonl");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::string onlyRun = "\"drawn\":false", drawn = "\"drawn\":true";
+    for (std::string line; std::getline(in, line);) {
+        const size_t at = line.find(onlyRun);
+        if (at != std::string::npos) line.replace(at, onlyRun.size(), drawn);
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -326,26 +348,66 @@ TEST_F(PacedPlayer, EveryRefreshShowsTheNextStepButForWhatTheDisplaysRateForces)
     }
 }
 
-// A machine that stalls for two seconds does not drift off the soundtrack: the pass after the
-// stall catches up only the last few steps and draws the one due, and the show goes on in time.
-TEST_F(PacedPlayer, AStallGivesUpStepsAndTheShowStaysWithTheClock) {
-    const Machine machine{"a 2 s stall at 3 s", 60, 0.002, 3.0, 2.0};
-    const PlayerRun run = play(machine, stepsChecked - 1);
-    EXPECT_EQ(run.exitCode, 0);
-    int64_t givenUp = 0, mostInOnePass = 0, inPass = 0;
-    for (size_t i = 0; i < run.steps.size(); ++i) {
-        const StepSeen& s = run.steps[i];
-        const int64_t due = lastStepDue(s.passClock - clockOrigin, ticksPerSecond);
-        ASSERT_LE(s.step, due);
-        ASSERT_EQ(s.drawn, s.step == due);
-        if (i > 0) givenUp += s.step - run.steps[i - 1].step - 1;
-        inPass = i > 0 && run.steps[i - 1].passClock == s.passClock ? inPass + 1 : 1;
-        mostInOnePass = std::max(mostInOnePass, inPass);
+// The whole show and four seconds past its end, every step, from the capture at 5 frames a second.
+constexpr int64_t wholeShowSteps = 246 * 60;
+const std::vector<std::string>& wholeShow() {
+    static const std::vector<std::string> lines = captureTrace(wholeShowSteps, 5);
+    return lines;
+}
+
+// A machine that stalls, for any time and across any cue's window, past the show's end too, or a
+// window minimised for a while: the frame after it shows the step due by the clock, and that
+// step and every one after it are the played show's, as the capture has them, since the steps
+// that fell due meanwhile are passed over by a seek. The show never drifts off the soundtrack,
+// and a minimised window waits for the viewer without running a step.
+TEST_F(PacedPlayer, AfterAStallOrAMinimisedWindowTheShowIsThePlayedShowsAtTheStepDue) {
+    ASSERT_EQ(wholeShow().size(), static_cast<size_t>(wholeShowSteps));
+    struct Row {
+        std::string name;
+        double at, seconds;
+        bool minimise = false;
+    };
+    std::vector<Row> rows = {
+        {"0.1 s", 3.0, 0.1},  {"0.5 s", 40.0, 0.5},  {"2 s", 60.0, 2.0},  {"30 s", 100.0, 30.0},
+        {"2 s across the show's end", 241.0, 2.0},   {"minimised for 5 s", 50.0, 5.0, true},
+    };
+    // Each cue's window (the longest is a second long) lies wholly inside one stall.
+    const double cueStarts[] = {18.5, 36.8, 55.08, 90.5, 96.0, 114.6, 151.3, 187.7, 206.0, 224.7};
+    for (int cue = 0; cue < 10; ++cue)
+        rows.push_back({"across cue " + std::to_string(cue + 1) + "'s window", cueStarts[cue] - 0.3, 1.6});
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Frames of a tenth of a second: six steps a pass, one drawn, so a run of minutes stays short.
+        Machine machine{"a machine drawing 10 frames a second", 60, 0.1};
+        (row.minimise ? machine.minimiseAt : machine.stallAt) = row.at;
+        (row.minimise ? machine.minimisedSeconds : machine.stallSeconds) = row.seconds;
+        const int64_t lastStep = static_cast<int64_t>((row.at + row.seconds + 1.5) * 60);
+        const PlayerRun run = play(machine, lastStep);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_FALSE(run.steps.empty());
+
+        int64_t passedOver = 0, firstAfter = -1, dueAfter = -1;
+        const int64_t stallEnd = clockOrigin + static_cast<int64_t>((row.at + row.seconds) * ticksPerSecond);
+        for (size_t i = 0; i < run.steps.size(); ++i) {
+            const StepSeen& s = run.steps[i];
+            ASSERT_LT(s.step, wholeShowSteps);
+            ASSERT_EQ(s.line, wholeShow()[static_cast<size_t>(s.step)]) << "step " << s.step;
+            if (i > 0) {
+                ASSERT_GT(s.step, run.steps[i - 1].step) << "a step ran twice";
+                passedOver += s.step - run.steps[i - 1].step - 1;
+            }
+            if (firstAfter < 0 && s.drawn && s.passClock >= stallEnd) {
+                firstAfter = s.step;
+                dueAfter = lastStepDue(s.passClock - clockOrigin, ticksPerSecond);
+            }
+        }
+        EXPECT_EQ(firstAfter, dueAfter) << "the first frame after it shows the step due";
+        // A stall passes over what a pass does not catch up; a minimised window all it missed.
+        const double missed = row.seconds * 60 - (row.minimise ? 0 : ShowClock::maxStepsPerPass);
+        EXPECT_NEAR(static_cast<double>(passedOver), std::max(0.0, missed), 7.0);
+        EXPECT_EQ(run.messageWaits, row.minimise ? 1 : 0) << "a minimised window waits once, without spinning";
     }
-    EXPECT_EQ(mostInOnePass, ShowClock::maxStepsPerPass);
-    EXPECT_NEAR(static_cast<double>(givenUp), 2.0 * 60 - ShowClock::maxStepsPerPass, 2.0);
-    // Up to the stall, the show is the capture's.
-    for (int64_t n = 0; n < 3 * 60; ++n) ASSERT_EQ(run.steps[static_cast<size_t>(n)].line, reference()[static_cast<size_t>(n)]);
 }
 
 // The viewer's keys go through the window procedure to the player with --controls, and each

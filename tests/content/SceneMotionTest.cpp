@@ -19,7 +19,7 @@ namespace {
 TEST(SceneMotion, ScenePassesFallInsideTheAnimatedFramesAtSixtyAndThirtyFps) {
     ScopedWorkingDirectory cwd(VESPERINE_DATA_DIR);
     OffscreenShow show;
-    ASSERT_EQ(show.createContext(32, 24), headless::GLFailure::None);
+    ASSERT_EQ(show.createContext(32, 24, headless::Renderer::Software), headless::GLFailure::None);
     ASSERT_TRUE(show.start());
 
     const struct {

@@ -61,7 +61,7 @@ void makeGLCurrent() {
     static headless::OffscreenGL* context = nullptr;
     if (context) return;
     context = new headless::OffscreenGL;
-    if (context->create() != headless::GLFailure::None ||
+    if (context->create(headless::Renderer::Software) != headless::GLFailure::None ||
         context->makeCurrent(16, 16) != headless::GLFailure::None)
         std::abort();
 }

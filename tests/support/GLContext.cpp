@@ -6,7 +6,7 @@
 #include <cstddef>
 
 TestGLContext::TestGLContext(int width, int height) : width_(width), height_(height) {
-    ok_ = gl_.create() == headless::GLFailure::None && gl_.makeCurrent(width, height) == headless::GLFailure::None;
+    ok_ = gl_.create(headless::Renderer::Software) == headless::GLFailure::None && gl_.makeCurrent(width, height) == headless::GLFailure::None;
 }
 
 std::vector<uint8_t> TestGLContext::readPixels() const {

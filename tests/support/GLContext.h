@@ -1,5 +1,5 @@
-// An offscreen OpenGL context (EGL, the machine's renderer: llvmpipe where there is no GPU) for
-// tests that draw and read pixels back. One context per test fixture; it is current on the
+// An offscreen OpenGL context (EGL on Mesa's software renderer, llvmpipe, asked for by name so a
+// test's pixels are the same on a machine with a GPU) for tests that draw and read pixels back. One context per test fixture; it is current on the
 // calling thread.
 #pragma once
 

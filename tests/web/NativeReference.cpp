@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
 
     if (steps.empty()) return 0;
     OffscreenShow show;
-    if (show.createContext(640, 480) != headless::GLFailure::None) return fail("no offscreen GL context");
+    if (show.createContext(640, 480, headless::Renderer::Software) != headless::GLFailure::None) return fail("no offscreen GL context");
     if (!show.start()) return fail("the show could not start");
     FILE* trace = std::fopen((out + "/trace.jsonl").c_str(), "w");
     if (!trace) return fail("can't write the trace");
