@@ -348,10 +348,11 @@ TEST_F(PacedPlayer, EveryRefreshShowsTheNextStepButForWhatTheDisplaysRateForces)
     }
 }
 
-// The whole show and four seconds past its end, every step, from the capture at 5 frames a second.
+// The whole show and four seconds past its end, every step, from the capture at 5 frames a
+// second (its last frame a fifth of a second before its end, so it runs to a frame past them).
 constexpr int64_t wholeShowSteps = 246 * 60;
 const std::vector<std::string>& wholeShow() {
-    static const std::vector<std::string> lines = captureTrace(wholeShowSteps, 5);
+    static const std::vector<std::string> lines = captureTrace(wholeShowSteps + 12, 5);
     return lines;
 }
 
@@ -361,7 +362,7 @@ const std::vector<std::string>& wholeShow() {
 // that fell due meanwhile are passed over by a seek. The show never drifts off the soundtrack,
 // and a minimised window waits for the viewer without running a step.
 TEST_F(PacedPlayer, AfterAStallOrAMinimisedWindowTheShowIsThePlayedShowsAtTheStepDue) {
-    ASSERT_EQ(wholeShow().size(), static_cast<size_t>(wholeShowSteps));
+    ASSERT_GE(wholeShow().size(), static_cast<size_t>(wholeShowSteps));
     struct Row {
         std::string name;
         double at, seconds;
@@ -376,8 +377,8 @@ TEST_F(PacedPlayer, AfterAStallOrAMinimisedWindowTheShowIsThePlayedShowsAtTheSte
     for (int cue = 0; cue < 10; ++cue)
         rows.push_back({"across cue " + std::to_string(cue + 1) + "'s window", cueStarts[cue] - 0.3, 1.6});
 
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    // Each row on its own: a failed assertion ends its row, not the table.
+    const auto check = [](const Row& row) {
         // Frames of a tenth of a second: six steps a pass, one drawn, so a run of minutes stays short.
         Machine machine{"a machine drawing 10 frames a second", 60, 0.1};
         (row.minimise ? machine.minimiseAt : machine.stallAt) = row.at;
@@ -407,6 +408,10 @@ TEST_F(PacedPlayer, AfterAStallOrAMinimisedWindowTheShowIsThePlayedShowsAtTheSte
         const double missed = row.seconds * 60 - (row.minimise ? 0 : ShowClock::maxStepsPerPass);
         EXPECT_NEAR(static_cast<double>(passedOver), std::max(0.0, missed), 7.0);
         EXPECT_EQ(run.messageWaits, row.minimise ? 1 : 0) << "a minimised window waits once, without spinning";
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        check(row);
     }
 }
 
