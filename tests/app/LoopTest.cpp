@@ -2,11 +2,13 @@
 // 3 and 4, the wrap against sceneAmorp, the order around the present), and the loop around it
 // (messages first, the clock on every pass, how the loop ends).
 // The window is kept minimised (windowActive false) so the timeline is never called: these
-// tests see the loop's own use of the random sequence and of frameCounterA alone.
+// tests see the loop's own use of the random sequence and of frameCounterA alone. The paced loop
+// runs no step at all while minimised (it waits for the message that brings the window back), so
+// the loop's drawing is seen here through the unpaced loop; the paced loop's frames are
+// PacedPlayerTest's.
 #include "tests/app/ShellFixture.h"
 
 #include "app/Loop.h"
-#include "app/ShowClock.h"
 #include "demo/ShowState.h"
 
 namespace {
@@ -160,35 +162,46 @@ TEST_F(LoopTest, MessagesComeFirstAndEscapeQuitsWithZero) {
 
 TEST_F(LoopTest, LoopReturnsTheQuitCodeAndDrawsWhileIdle) {
     openWindow();
-    for (const bool free : {false, true}) {
-        useLoop(free);
-        int swaps = 0;
-        headless::onSwap([&] {
-            tickOnSwap();
-            if (++swaps == 3) postQuitMessage(7);
-        });
-        EXPECT_EQ(runFrameLoop(), 7) << (free ? "unpaced" : "paced");
-        EXPECT_EQ(swaps, 3) << (free ? "unpaced" : "paced");
-        // Paced, the three frames showed steps 0, 2 and 4, at the clock's 0, 2 and 4 ticks.
-        if (!free) {
-            EXPECT_EQ(showState.demoTime, stepTime(4));
-        }
-    }
+    useLoop(true);
+    int swaps = 0;
+    headless::onSwap([&] {
+        tickOnSwap();
+        if (++swaps == 3) postQuitMessage(7);
+    });
+    EXPECT_EQ(runFrameLoop(), 7);
+    EXPECT_EQ(swaps, 3);
 }
 
 TEST_F(LoopTest, EscapeSeenInTheTableEndsTheLoopWithZero) {
     openWindow();
-    for (const bool free : {false, true}) {
-        useLoop(free);
-        keyDown[27] = false;
-        int swaps = 0;
-        headless::onSwap([&] {
-            tickOnSwap();
-            if (++swaps == 2) keyDown[27] = true;  // as if the key went down without its message
-        });
-        EXPECT_EQ(runFrameLoop(), 0) << (free ? "unpaced" : "paced");
-        EXPECT_EQ(swaps, 2) << (free ? "unpaced" : "paced");
-    }
+    useLoop(true);
+    int swaps = 0;
+    headless::onSwap([&] {
+        tickOnSwap();
+        if (++swaps == 2) keyDown[27] = true;  // as if the key went down without its message
+    });
+    EXPECT_EQ(runFrameLoop(), 0);
+    EXPECT_EQ(swaps, 2);
+}
+
+// Minimised, the paced loop runs no step and spends no time: it waits until a message comes,
+// handles it, and waits again while the window stays minimised.
+TEST_F(LoopTest, TheMinimisedPacedLoopWaitsForMessagesAndRunsNoStep) {
+    openWindow();
+    useLoop(false);
+    int swaps = 0, messageWaits = 0, clockWaits = 0;
+    headless::onSwap([&] { ++swaps; });
+    headless::onWait([&](int64_t) { ++clockWaits; });
+    headless::onWaitMessage([&] {
+        headless::setClock(ticks += 600, 60);  // ten seconds pass while nobody looks
+        if (++messageWaits == 1) headless::postMessage(WM_KEYDOWN, 'A');  // a key, still minimised
+        else postQuitMessage(3);
+    });
+    EXPECT_EQ(runFrameLoop(), 3);
+    EXPECT_EQ(messageWaits, 2);
+    EXPECT_EQ(swaps, 0);
+    EXPECT_EQ(clockWaits, 0);
+    EXPECT_TRUE(keyDown['A']);
 }
 
 // The unpaced loop reads the clock on every pass and draws one frame per idle pass at that time.
