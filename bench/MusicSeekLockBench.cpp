@@ -1,7 +1,8 @@
 // How long the audio output can wait on the mixer's lock while the main thread moves the
 // soundtrack: the first seek of a freshly opened stream against a later one. While the seek
 // runs, a thread stands in for the audio callback and pulls short blocks through the headless
-// output; the benchmark's time is the longest of those pulls (one seek an iteration). A pull
+// output; the benchmark's time is the longest of those pulls. One seek a repetition, each on a
+// stream opened for it, so the figures are the median and the worst of single seeks. A pull
 // that does not wait mixes 256 frames, a few microseconds; an audio buffer lasts about 23 ms.
 // Prints figures; asserts nothing.
 #include "app/headless/HeadlessAudio.h"
@@ -62,7 +63,7 @@ private:
 
 // One iteration: a stream opened and playing, `earlierSeeks` seeks made, then the seek measured.
 void measureSeek(benchmark::State& state, int earlierSeeks) {
-    double openSeconds = 0, seekSeconds = 0, longestWait = 0;
+    double openSeconds = 0, seekSeconds = 0;
     for (auto _ : state) {
         const Clock::time_point opening = Clock::now();
         FSOUND_STREAM* stream = FSOUND_Stream_OpenMpeg(trackPath.c_str(), musicStreamMode);
@@ -85,19 +86,21 @@ void measureSeek(benchmark::State& state, int earlierSeeks) {
         }
         state.SetIterationTime(wait);
         seekSeconds += seek;
-        longestWait = std::max(longestWait, wait);
     }
     const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-    state.counters["longest_pull_ms"] = longestWait * 1000;  // the worst of this run's seeks
-    state.counters["seek_ms"] = seekSeconds / n * 1000;      // the seek call, lock held throughout
-    state.counters["open_ms"] = openSeconds / n * 1000;      // the open, on the main thread, no lock
+    state.counters["seek_ms"] = seekSeconds / n * 1000;  // the seek call, lock held throughout
+    state.counters["open_ms"] = openSeconds / n * 1000;  // the open, on the main thread, no lock
 }
 
 void firstSeek(benchmark::State& state) { measureSeek(state, 0); }
 void laterSeek(benchmark::State& state) { measureSeek(state, 2); }
 
-BENCHMARK(firstSeek)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(laterSeek)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+double worst(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
+BENCHMARK(firstSeek)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(25)
+    ->ReportAggregatesOnly(true)->ComputeStatistics("max", worst);
+BENCHMARK(laterSeek)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(25)
+    ->ReportAggregatesOnly(true)->ComputeStatistics("max", worst);
 
 }  // namespace
 
