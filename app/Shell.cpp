@@ -187,7 +187,11 @@ int runPacedLoop() {
         for (int64_t step = steps.first; step <= steps.last; ++step)
             if (!runObservedStep(step, stepTime(step), step == steps.last)) return 0;
         presented = true;
-        if (controls) tellPlayerStatus(player);
+        if (controls) {
+            tellPlayerStatus(player);
+            const std::string notice = player.takeNotice();
+            if (!notice.empty()) sayPlayerMessage(notice);
+        }
     }
 }
 

@@ -51,6 +51,12 @@ void say(std::string* message, const std::string& text) {
     if (message) *message = text;
 }
 
+// What a move's message adds when the soundtrack could not follow it (`soundError`, the sound
+// layer's code): nothing when it followed.
+std::string soundText(int soundError) {
+    return soundError == 0 ? std::string() : std::string("; the sound could not follow: ") + fmodErrorText(soundError);
+}
+
 }  // namespace
 
 ShowPlayer::ShowPlayer(int64_t frequency) : clock_(frequency), seeker_(showState), frequency_(frequency) {}
@@ -72,7 +78,8 @@ StepRun ShowPlayer::take(int64_t elapsed) {
         // for after the show's end), the start is due now, as the soundtrack is put there now.
         const int64_t endDue = clock_.stepDueAt(loopEnd_);
         jumpTo(loopStart_, elapsed - endDue > stepDueAt(1, frequency_) ? elapsed : endDue);
-        seekMusic(loopStart_, stepsPerSecond);
+        const int sound = seekMusic(loopStart_, stepsPerSecond);
+        if (sound != 0) notice_ = "looping: again at " + whereText(loopStart_) + soundText(sound);
     }
     const StepRun run = clock_.take(elapsed, looping() ? loopEnd_ - 1 : INT64_MAX);
     // More steps were due than a pass runs (a stall, a hidden page, a minimised window): the
@@ -106,26 +113,37 @@ bool ShowPlayer::seek(int64_t step, int64_t elapsed, std::string* message) {
     if (looping() && (step < loopStart_ || step >= loopEnd_)) loopStart_ = loopEnd_ = 0;
     jumpTo(step, elapsed);
     shown_ = step;
+    seekSound_ = 0;
     if (paused_)
         stepAsked_ = true;  // the picture shows the step; the soundtrack waits for the resume
     else
-        seekMusic(step, stepsPerSecond);
-    say(message, "at " + whereText(step) + (paused_ ? ", paused" : ""));
+        seekSound_ = seekMusic(step, stepsPerSecond);
+    say(message, "at " + whereText(step) + (paused_ ? ", paused" : "") + soundText(seekSound_));
     return true;
 }
 
-void ShowPlayer::setPaused(bool paused, int64_t elapsed) {
-    if (paused == paused_) return;
+std::string ShowPlayer::takeNotice() {
+    std::string notice;
+    notice.swap(notice_);
+    return notice;
+}
+
+bool ShowPlayer::setPaused(bool paused, int64_t elapsed, std::string* message) {
+    if (paused == paused_) return true;
     paused_ = paused;
     if (paused) {
         stepAsked_ = false;
-        pauseMusic(true);
-        return;
+        const int sound = pauseMusic(true);
+        say(message, "paused at " + whereText(shown_) + soundText(sound));
+        return sound == 0;
     }
     // The step after the one shown is due now, and the soundtrack goes on from its sample.
     clock_.restartAt(clock_.nextStep(), elapsed);
-    seekMusic(clock_.nextStep(), stepsPerSecond);
-    pauseMusic(false);
+    const int seeking = seekMusic(clock_.nextStep(), stepsPerSecond);
+    const int resuming = pauseMusic(false);
+    const int sound = seeking != 0 ? seeking : resuming;
+    say(message, "playing from " + whereText(stepAfter()) + soundText(sound));
+    return sound == 0;
 }
 
 bool ShowPlayer::stepOnce(std::string* message) {
@@ -150,10 +168,8 @@ bool ShowPlayer::toggleLoop() {
 
 bool ShowPlayer::command(PlayerCommand command, int64_t argument, int64_t elapsed, std::string* message) {
     switch (command) {
-    case PlayerCommand::togglePause:
-        setPaused(!paused_, elapsed);
-        return true;
-    case PlayerCommand::seek: return seek(argument, elapsed, message);
+    case PlayerCommand::togglePause: return setPaused(!paused_, elapsed, message);
+    case PlayerCommand::seek: return seek(argument, elapsed, message) && seekSound_ == 0;
     case PlayerCommand::stepOnce: return stepOnce(message);
     case PlayerCommand::toggleLoop: {
         const bool on = toggleLoop();
@@ -171,10 +187,7 @@ bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::str
     const int64_t shown = shown_;
     const int64_t jump = (shift ? 30 : 5) * stepsPerSecond;
     switch (virtualKey) {
-    case platform::VK_SPACE:
-        setPaused(!paused_, elapsed);
-        say(message, paused_ ? "paused at " + whereText(shown) : "playing from " + whereText(stepAfter()));
-        return true;
+    case platform::VK_SPACE: setPaused(!paused_, elapsed, message); return true;
     case platform::VK_LEFT: seek(shown > jump ? shown - jump : 0, elapsed, message); return true;
     case platform::VK_RIGHT: seek(shown + jump, elapsed, message); return true;
     case platform::VK_HOME: seek(0, elapsed, message); return true;

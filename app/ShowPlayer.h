@@ -37,11 +37,14 @@ public:
     // Puts the show before `step` (seekable steps: 0 to showLengthSteps - 1) and the soundtrack
     // at its sample; the step is due at once. Paused, the step is drawn and the show stays
     // paused. A seek out of the loop's segment ends the loop. False, with a message and
-    // nothing changed, for a step outside the show.
+    // nothing changed, for a step outside the show. A soundtrack that cannot follow leaves the
+    // show going there all the same; the message then says so, with the sound layer's error.
     bool seek(int64_t step, int64_t elapsed, std::string* message);
     // Stops or goes on: show and soundtrack together; on resume both go on from the step after
-    // the one shown, the soundtrack put back at its sample.
-    void setPaused(bool paused, int64_t elapsed);
+    // the one shown, the soundtrack put back at its sample. The message says where ("paused at
+    // ...", "playing from ..."). False when the soundtrack could not follow (the message says
+    // so, with the sound layer's error): the show stops or goes on all the same.
+    bool setPaused(bool paused, int64_t elapsed, std::string* message = nullptr);
     bool paused() const { return paused_; }
     // While paused: the next pass runs and draws the next step. False (with a message) when
     // playing.
@@ -52,7 +55,8 @@ public:
     bool looping() const { return loopEnd_ > loopStart_; }
 
     // A command from the web page's bar (see PlayerCommand). False, with a message, when it
-    // did nothing.
+    // did nothing, or when the soundtrack could not follow a pause, resume or seek that the show
+    // made.
     bool command(PlayerCommand command, int64_t argument, int64_t elapsed, std::string* message);
     // A key the viewer pressed (a Windows virtual-key code), Shift held or not. Returns whether
     // it is one of the player's keys; `message` tells what it did or why it did nothing.
@@ -66,6 +70,9 @@ public:
     // The step the show stands at for the viewer: the last one a pass took, or the one a seek
     // went to (which the next pass shows), never the step before a seek's target.
     int64_t shown() const { return shown_; }
+    // What a pass did on its own that the viewer must hear of, once (a loop's wrap whose
+    // soundtrack could not follow); empty when nothing.
+    std::string takeNotice();
 
 private:
     void jumpTo(int64_t step, int64_t dueAt);
@@ -79,4 +86,6 @@ private:
     bool stepAsked_ = false;  // paused: the next pass draws the next step
     int64_t loopStart_ = 0, loopEnd_ = 0;  // the loop's steps, [start, end); none when equal
     int64_t shown_ = 0;
+    std::string notice_;  // for takeNotice
+    int seekSound_ = 0;  // the last seek's soundtrack: 0 when it followed, else the layer's code
 };

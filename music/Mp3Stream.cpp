@@ -51,7 +51,7 @@ void Mp3Stream::close() {
     }
     rate_ = channels_ = 0;
     ended_ = true;
-    scanned_ = false;
+    indexed_ = false;
 }
 
 int Mp3Stream::open(FILE* file, int outputRate, int outputChannels) {
@@ -90,7 +90,7 @@ int Mp3Stream::restart(int outputRate, int outputChannels) {
 
 int Mp3Stream::start(int outputRate, int outputChannels) {
     ended_ = true;
-    scanned_ = false;
+    indexed_ = false;
     if (outputChannels != 1 && outputChannels != 2) return SOUND_ERR_INVALID_PARAM;
     mpg123_format_none(handle_);
     if (mpg123_format(handle_, outputRate, outputChannels == 2 ? MPG123_STEREO : MPG123_MONO,
@@ -108,6 +108,15 @@ int Mp3Stream::start(int outputRate, int outputChannels) {
         mpg123_close(handle_);
         return SOUND_ERR_INVALID_PARAM;
     }
+    // The frame index, now: a seek made later runs while the audio thread waits for it, and a
+    // scan reads the whole file (tens of milliseconds on the web, longer than an audio
+    // buffer). The scan reads headers only and leaves the stream at its start.
+    std::clearerr(file_);
+    if (mpg123_scan(handle_) != MPG123_OK) {
+        mpg123_close(handle_);
+        return SOUND_ERR_FILE_BAD;
+    }
+    indexed_ = true;
     rate_ = outputRate;
     channels_ = outputChannels;
     ended_ = false;
@@ -143,11 +152,8 @@ int Mp3Stream::read(int16_t* frames, int frameCount) {
 
 int Mp3Stream::seek(int64_t frame) {
     if (!handle_ || !file_ || frame < 0) return SOUND_ERR_INVALID_PARAM;
+    if (!indexed_) return SOUND_ERR_FILE_BAD;  // a restart failed: nothing is open to seek in
     std::clearerr(file_);
-    if (!scanned_) {
-        if (mpg123_scan(handle_) != MPG123_OK) return SOUND_ERR_FILE_BAD;
-        scanned_ = true;
-    }
     // Past the end is the end: the sound is over there, so the next read gives nothing.
     const off_t length = mpg123_length(handle_);
     if (length < 0) return SOUND_ERR_FILE_BAD;

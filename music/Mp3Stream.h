@@ -1,7 +1,7 @@
 // Streaming MP3 decoding with libmpg123: an open file is decoded a block at a time into
 // interleaved signed 16-bit samples at a chosen output rate and channel count (libmpg123
-// resamples and mixes down or duplicates channels as needed). Only the current frame is held
-// in memory, never the decoded track.
+// resamples and mixes down or duplicates channels as needed). Only the current frame and the
+// frame index (a file offset per few frames) are held in memory, never the decoded track.
 #pragma once
 
 #include <cstdint>
@@ -16,22 +16,25 @@ public:
     Mp3Stream(const Mp3Stream&) = delete;
     Mp3Stream& operator=(const Mp3Stream&) = delete;
 
-    // Takes the file (closed by close() or the destructor, also when opening fails) and reads
-    // up to the first frame's header. Returns 0, or a sound error code: 10 when no MP3 stream
-    // is found, 11 when the file cannot be read, 12 when memory runs out, 15 for an output rate
-    // or channel count libmpg123 cannot give (channels must be 1 or 2).
+    // Takes the file (closed by close() or the destructor, also when opening fails), reads its
+    // first frame's header, then every frame header once for the frame index that seek() needs
+    // (no decoding; the file must be seekable). Returns 0, or a sound error code: 10 when no
+    // MP3 stream is found, 11 when the file cannot be read or indexed, 12 when memory runs out,
+    // 15 for an output rate or channel count libmpg123 cannot give (channels must be 1 or 2).
     int open(FILE* file, int outputRate, int outputChannels);
-    // Goes back to the start of the file, decoding from now on at the given format.
-    // Returns 0 or an error code as open().
+    // Goes back to the start of the file, decoding from now on at the given format; the frame
+    // index is built again. Returns 0 or an error code as open().
     int restart(int outputRate, int outputChannels);
     // Decodes up to `frameCount` frames into `frames` and returns how many it wrote. Fewer than
     // asked means the stream has ended (its last frame, a read error or undecodable data);
     // every later call returns 0.
     int read(int16_t* frames, int frameCount);
-    // Goes to output frame `frame`, exactly (the file is scanned once for its frame index, and
+    // Goes to output frame `frame`, exactly (through the frame index built by open, and
     // decoding is gapless, so the samples from there equal those of a read from the start); a
-    // frame past the end goes to the end. Returns 0, 15 for a negative frame or a stream that
-    // is not open, 11 when libmpg123 cannot go there (a read error).
+    // frame past the end goes to the end. Reads only a few frames around the target, never the
+    // whole file: the sound layer seeks while the audio thread waits. Returns 0, 15 for a
+    // negative frame or a stream that is not open, 11 when libmpg123 cannot go there (a read
+    // error, or a restart that failed).
     int seek(int64_t frame);
     // The output frame the next read starts at; -1 when not open.
     int64_t position() const;
@@ -50,5 +53,5 @@ private:
     int rate_ = 0;
     int channels_ = 0;
     bool ended_ = false;
-    bool scanned_ = false;  // the frame index is complete (mpg123_scan)
+    bool indexed_ = false;  // open at a format, with the whole frame index (mpg123_scan)
 };

@@ -25,6 +25,12 @@ const char* const soundtrackPath = "data\\track.mp3";
 constexpr unsigned int soundtrackMode = 4176;  // 16-bit, stereo, played once
 static_assert(soundtrackMode == musicStreamMode, "the soundtrack's mode bits");
 
+// The layer's code for a call that failed; a failure it gave no code for still counts as one.
+int failureCode(int fallback) {
+    const int code = soundLayer.getError();
+    return code != SOUND_ERR_NONE ? code : fallback;
+}
+
 // Shows the text of the layer's last error, closes the layer and ends the process.
 [[noreturn]] void failFatally() {
     showErrorBox(fmodErrorText(soundLayer.getError()));
@@ -60,21 +66,26 @@ void stopMusic() {
     musicChannel = -1;
 }
 
-void seekMusic(int64_t step, int stepsPerSecond) {
-    if (launchSettings.noSound || !musicStream || musicChannel < 0 || step < 0 || stepsPerSecond <= 0) return;
+int seekMusic(int64_t step, int stepsPerSecond) {
+    if (launchSettings.noSound || !musicStream || musicChannel < 0 || step < 0 || stepsPerSecond <= 0)
+        return SOUND_ERR_NONE;
     const int64_t rate = soundLayer.getOutputRate();
     // Whole seconds and the rest apart, so the product never overflows; at 44100 Hz and 60
     // steps a second every step starts on a whole sample.
     const int64_t frame = step / stepsPerSecond * rate + step % stepsPerSecond * rate / stepsPerSecond;
-    // Past the soundtrack's end it has ended, and nothing is heard.
-    if (!soundLayer.streamSetPCMPosition(musicStream, frame)) return;
+    // Past the soundtrack's end the move succeeds: the soundtrack has ended there, and nothing
+    // is heard.
+    if (!soundLayer.streamSetPCMPosition(musicStream, frame)) return failureCode(SOUND_ERR_FILE_BAD);
     // A soundtrack that had played to its end goes back on its channel, from the new place.
-    if (!soundLayer.isPlaying(musicChannel)) soundLayer.streamPlay(musicChannel, musicStream);
+    if (!soundLayer.isPlaying(musicChannel) && soundLayer.streamPlay(musicChannel, musicStream) < 0)
+        return failureCode(SOUND_ERR_PLAY);
+    return SOUND_ERR_NONE;
 }
 
-void pauseMusic(bool paused) {
-    if (launchSettings.noSound || musicChannel < 0) return;
-    soundLayer.setPaused(musicChannel, paused);
+int pauseMusic(bool paused) {
+    if (launchSettings.noSound || musicChannel < 0) return SOUND_ERR_NONE;
+    if (!soundLayer.setPaused(musicChannel, paused)) return failureCode(SOUND_ERR_PLAY);
+    return SOUND_ERR_NONE;
 }
 
 const char* fmodErrorText(int code) {

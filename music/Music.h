@@ -21,11 +21,13 @@ void playMusic();
 void stopMusic();
 // Puts the playing soundtrack at the sample of `step`, a step of `stepsPerSecond` a second,
 // exactly; a soundtrack that had played to its end plays again from there, and one put past
-// its end is silent. No call at all while noSound is true or before playMusic.
-void seekMusic(int64_t step, int stepsPerSecond);
+// its end is silent (a success). No call at all while noSound is true or before playMusic.
+// Returns 0 when the sound followed or nothing was asked of it, else the sound layer's error
+// code of the call that failed (for fmodErrorText): the sound is then not at that step.
+int seekMusic(int64_t step, int stepsPerSecond);
 // Pauses or resumes the soundtrack where it is. No call at all while noSound is true or before
-// playMusic.
-void pauseMusic(bool paused);
+// playMusic. Returns 0 or the sound layer's error code, as seekMusic.
+int pauseMusic(bool paused);
 // The text for a sound-layer error code; codes are compared unsigned, unknown ones give
 // "Unknown error". The texts are constant.
 const char* fmodErrorText(int code);

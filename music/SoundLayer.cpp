@@ -288,7 +288,8 @@ signed char FSOUND_Stream_SetPCMPosition(FSOUND_STREAM* stream, int64_t frame) {
     LayerState& state = layer();
     state.lastError = SOUND_ERR_NONE;
     if (!stream || !isOpenStream(stream) || frame < 0) return fail(SOUND_ERR_INVALID_PARAM);
-    // The audio thread reads the decoder only under the lock.
+    // The audio thread reads the decoder only under the lock, and waits here meanwhile: the
+    // decoder's seek reads a few frames (its frame index was built at open, with no lock held).
     std::lock_guard<std::mutex> hold(state.mixLock);
     const int status = stream->decoder.seek(frame);
     if (status != 0) return fail(status);

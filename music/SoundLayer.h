@@ -67,9 +67,10 @@ void FSOUND_Close();
 int FSOUND_GetError();
 
 // Opens an MP3 file for streaming; `path` is a data path ("data\track.mp3"). Works also
-// before or without a successful FSOUND_Init. Reads only the first frame's header: decoding
-// happens while the stream plays. Null on failure: 9 no such file, 10 not an MP3 stream,
-// 11 unreadable, 12 out of memory, 15 null path or unknown mode bits.
+// before or without a successful FSOUND_Init. Reads the frame headers once, for the frame
+// index that seeks need (so no seek has to read the whole file while the output waits); no
+// decoding: that happens while the stream plays. Null on failure: 9 no such file, 10 not an
+// MP3 stream, 11 unreadable, 12 out of memory, 15 null path or unknown mode bits.
 FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode);
 // Starts the stream from its beginning (or from where FSOUND_Stream_SetPCMPosition put it) on
 // `channel` (-1: the first free one) and returns the
@@ -93,11 +94,11 @@ int FSOUND_GetOutputRate();
 // unpaused. False with 2 when not initialised, 15 for a channel out of range.
 signed char FSOUND_SetPaused(int channel, signed char paused);
 // Moves a stream to sample frame `frame` of its decoded sound, exactly: the samples it gives
-// from there equal those of a play from the start. The first move reads the whole file once
-// for its frame index; a frame past the end of the sound ends the stream there. A stream on no
-// channel (never played, or played to its end) starts from there at its next
-// FSOUND_Stream_Play, instead of from the beginning. False with 15 for a handle that is not
-// open or a negative frame, 11 when the file cannot be read.
+// from there equal those of a play from the start. It reads a few frames around the target
+// (the frame index was built at open); a frame past the end of the sound ends the stream there,
+// which is a success. A stream on no channel (never played, or played to its end) starts from
+// there at its next FSOUND_Stream_Play, instead of from the beginning. False with 15 for a
+// handle that is not open or a negative frame, 11 when the file cannot be read.
 signed char FSOUND_Stream_SetPCMPosition(FSOUND_STREAM* stream, int64_t frame);
 // The sample frame a stream's next decoded sample has; -1 for a handle that is not open.
 int64_t FSOUND_Stream_GetPCMPosition(FSOUND_STREAM* stream);

@@ -6,6 +6,7 @@
 #include "app/ShowPlayer.h"
 #include "app/ShowSeek.h"
 #include "base/Globals.h"
+#include "base/Platform.h"
 #include "demo/Demo.h"
 #include "demo/ShowState.h"
 #include "demo/Trace.h"
@@ -405,6 +406,7 @@ TEST_F(Player, TheSoundtrackFollowsEveryMoveToTheSample) {
     EXPECT_FALSE(player.seek(showLengthSteps, now, &said));
     expectSoundAt(segmentStartStep(5) + 1, "past the end: nothing changes");
     ASSERT_TRUE(player.seek(showLengthSteps - 1, now, &said));
+    EXPECT_EQ(said, "at 4:01.98 (step 14519)") << "past the soundtrack's end is silence, not a failure";
     expectSoundAt(showLengthSteps - 1, "the last step, after the soundtrack's end: silence");
 
     // Paused and moved: silent until the resume, then from the step after the one shown.
@@ -427,6 +429,119 @@ TEST_F(Player, TheSoundtrackFollowsEveryMoveToTheSample) {
 
     stopMusic();
     headlessAudio::reset();
+}
+
+// A sound layer that plays nothing, whose seek, play or pause fails where a case says, with
+// the case's code for FSOUND_GetError.
+struct StandInLayer {
+    bool seekFails = false, playFails = false, pauseFails = false;
+    bool playing = true;  // false: the soundtrack has played to its end
+    int error = 0;
+};
+StandInLayer standIn;
+int standInStream;
+
+const SoundLayerCalls standInCalls = {
+    [] { return int{FSOUND_OUTPUT_PLATFORM}; },
+    [](int) -> signed char { return true; },
+    [](int, int, unsigned) -> signed char { return true; },
+    [] {},
+    [] { return standIn.error; },
+    [](const char*, unsigned) { return reinterpret_cast<FSOUND_STREAM*>(&standInStream); },
+    [](int channel, FSOUND_STREAM*) { return standIn.playFails ? -1 : channel < 0 ? 0 : channel; },
+    [](FSOUND_STREAM*) -> signed char { return true; },
+    [](int, float, float, float) -> signed char { return true; },
+    [](int) -> signed char { return standIn.playing; },
+    [] { return 44100; },
+    [](int, signed char) -> signed char { return !standIn.pauseFails; },
+    [](FSOUND_STREAM*, int64_t) -> signed char { return !standIn.seekFails; },
+};
+
+// A soundtrack that cannot follow a move: the show makes the move all the same, and the
+// player's message names the sound layer's failure, never only where the show is.
+TEST_F(Player, ASoundtrackThatCannotFollowIsSaidAndTheShowMovesAllTheSame) {
+    enum class Move { seekKey, barSeek, pauseKey, resumeKey, loopWrap };
+    const SegmentRun& two = segmentRunOf(segmentStartStep(2));
+    struct Case {
+        const char* name;
+        Move move;
+        StandInLayer layer;
+        const char* said;
+        int64_t runsNext;  // the step the next pass runs, -1 none (paused)
+    };
+    const Case cases[] = {
+        {"a seek the sound cannot follow", Move::seekKey, {true, false, false, true, SOUND_ERR_FILE_BAD},
+         "at 0:18.50 (step 1110); the sound could not follow: Error loading file", 1110},
+        {"the bar's seek", Move::barSeek, {true, false, false, true, SOUND_ERR_FILE_BAD},
+         "at 0:18.50 (step 1110); the sound could not follow: Error loading file", 1110},
+        {"a seek after the soundtrack's end that cannot play it again", Move::seekKey,
+         {false, true, false, false, SOUND_ERR_CHANNEL_ALLOC},
+         "at 0:18.50 (step 1110); the sound could not follow: Failed to allocate a new channel", 1110},
+        {"a seek after the soundtrack's end that plays it again", Move::seekKey, {false, false, false, false, 0},
+         "at 0:18.50 (step 1110)", 1110},
+        {"a pause", Move::pauseKey, {false, false, true, true, SOUND_ERR_INVALID_PARAM},
+         "paused at 0:18.50 (step 1110); the sound could not follow: An invalid parameter was passed to this "
+         "function",
+         -1},
+        {"a resume the sound cannot follow to its step", Move::resumeKey, {true, false, false, true, SOUND_ERR_FILE_BAD},
+         "playing from 0:18.51 (step 1111); the sound could not follow: Error loading file", 1111},
+        {"a resume that cannot unpause the sound", Move::resumeKey, {false, false, true, true, SOUND_ERR_UNINITIALIZED},
+         "playing from 0:18.51 (step 1111); the sound could not follow: This command failed because FSOUND_Init "
+         "was not called",
+         1111},
+        {"a loop's wrap the sound cannot follow", Move::loopWrap, {true, false, false, true, SOUND_ERR_FILE_BAD},
+         "looping: again at 0:18.50 (step 1110); the sound could not follow: Error loading file", 1111},
+    };
+    ASSERT_EQ(two.start, 1110);
+    soundLayer = standInCalls;
+    launchSettings.noSound = false;
+    standIn = StandInLayer();
+    openMusic();
+    playMusic();
+    struct PutBackTheRealLayer {
+        ~PutBackTheRealLayer() {
+            standIn = StandInLayer();
+            stopMusic();
+            soundLayer = fsoundCalls;
+            launchSettings.noSound = true;
+        }
+    } putBack;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowPlayer player(hz);
+        std::string said;
+        int64_t now = 0;
+        standIn = StandInLayer();
+        if (c.move == Move::loopWrap) {
+            // Looping segment 2 from its last step: the next pass wraps.
+            ASSERT_TRUE(player.seek(two.end - 1, now, &said));
+            ASSERT_EQ(playSteps(player, now, 1), std::vector<int64_t>{two.end - 1});
+            ASSERT_TRUE(player.toggleLoop());
+        }
+        if (c.move == Move::pauseKey || c.move == Move::resumeKey) {
+            // At step 1110, shown; for the resume, paused there.
+            ASSERT_TRUE(player.seek(1110, now, &said));
+            ASSERT_EQ(playSteps(player, now, 1), std::vector<int64_t>{1110});
+            if (c.move == Move::resumeKey) {
+                ASSERT_TRUE(player.setPaused(true, now));
+            }
+        }
+        standIn = c.layer;
+        switch (c.move) {
+        case Move::seekKey: EXPECT_TRUE(player.seek(1110, now, &said)); break;
+        case Move::barSeek: EXPECT_FALSE(player.command(PlayerCommand::seek, 1110, now, &said)); break;
+        case Move::pauseKey:
+        case Move::resumeKey: EXPECT_TRUE(player.key(platform::VK_SPACE, false, now, &said)); break;
+        case Move::loopWrap:
+            EXPECT_EQ(playSteps(player, now, 1), std::vector<int64_t>{two.start});
+            said = player.takeNotice();
+            EXPECT_EQ(player.takeNotice(), "") << "said once";
+            break;
+        }
+        EXPECT_EQ(said, c.said);
+        EXPECT_EQ(player.paused(), c.move == Move::pauseKey);
+        EXPECT_EQ(playSteps(player, now, 1), c.runsNext < 0 ? std::vector<int64_t>{} : std::vector<int64_t>{c.runsNext});
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Fuzzing the MP3 stream reader: any bytes are opened as a stream and decoded to the end at
-// the soundtrack's format, then rewound and decoded again at another rate and channel count.
+// Fuzzing the MP3 stream reader: any bytes are opened as a stream (which builds its frame
+// index) and decoded to the end at the soundtrack's format, moved back into the middle and past
+// the end through that index, then rewound and decoded again at another rate and channel count.
 #include "music/Mp3Stream.h"
 
 #include <cstdint>
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // well above the longest possible decode so libFuzzer reports a hang rather than spin.
     long frames = 0;
     for (int n; (n = stream.read(block, 1024)) > 0 && frames < 100000000L;) frames += n;
+    if (stream.seek(frames / 2) == 0) stream.read(block, 1024);
+    if (stream.seek(frames + 5000) == 0) stream.read(block, 1024);
     if (stream.restart(22050, 1) == 0)
         while (stream.read(block, 333) > 0) {
         }

@@ -21,6 +21,9 @@ struct FakeLayer {
     bool initSucceeds = true;
     bool openSucceeds = true;
     int playResult = 3;
+    bool playing = true;
+    bool pauseSucceeds = true;
+    bool seekSucceeds = true;
     int error = 0;
 };
 
@@ -67,7 +70,7 @@ const SoundLayerCalls fakeCalls = {
     },
     [](int channel) -> signed char {
         record("IsPlaying(" + std::to_string(channel) + ")");
-        return true;
+        return fake.playing;
     },
     [] {
         record("GetOutputRate");
@@ -75,11 +78,11 @@ const SoundLayerCalls fakeCalls = {
     },
     [](int channel, signed char paused) -> signed char {
         record("SetPaused(" + std::to_string(channel) + "," + std::to_string(paused) + ")");
-        return true;
+        return fake.pauseSucceeds;
     },
     [](FSOUND_STREAM* stream, int64_t frame) -> signed char {
         record(std::string("SetPCMPosition(") + (stream == fakeStream ? "stream," : "?,") + std::to_string(frame) + ")");
-        return true;
+        return fake.seekSucceeds;
     },
 };
 
@@ -114,9 +117,9 @@ TEST_F(MusicLogic, OpenPlayStopMakeTheCallsInOrder) {
 
     // The player's moves: step 61 of 60 a second is sample 44835 at the output's rate.
     fake.calls.clear();
-    seekMusic(61, 60);
-    pauseMusic(true);
-    pauseMusic(false);
+    EXPECT_EQ(seekMusic(61, 60), 0);
+    EXPECT_EQ(pauseMusic(true), 0);
+    EXPECT_EQ(pauseMusic(false), 0);
     EXPECT_EQ(fake.calls, "GetOutputRate;SetPCMPosition(stream,44835);IsPlaying(3);SetPaused(3,1);SetPaused(3,0);");
 
     fake.calls.clear();
@@ -141,11 +144,54 @@ TEST_F(MusicLogic, NoSoundMakesNoCallAtAll) {
     launchSettings.noSound = true;
     openMusic();
     playMusic();
-    seekMusic(100, 60);
-    pauseMusic(true);
+    EXPECT_EQ(seekMusic(100, 60), 0) << "nothing asked of the sound is no failure";
+    EXPECT_EQ(pauseMusic(true), 0);
     stopMusic();
     EXPECT_EQ(fake.calls, "");
     EXPECT_EQ(musicStream, nullptr);
+}
+
+// The player's moves say whether the sound followed: 0, or the code of the call that failed
+// (a failure the layer gave no code for still counts as one). A soundtrack that had played to
+// its end is played again from the new place.
+TEST_F(MusicLogic, SeekAndPauseReturnTheCodeOfTheCallThatFailed) {
+    const struct {
+        const char* name;
+        bool seekSucceeds, playing;
+        int playResult;
+        bool pauseSucceeds;
+        int error;
+        int seekResult, pauseResult;
+        const char* calls;
+    } cases[] = {
+        {"all follow", true, true, 3, true, 0, 0, 0, "GetOutputRate;SetPCMPosition(stream,735);IsPlaying(3);SetPaused(3,1);"},
+        {"played to its end, played again", true, false, 3, true, 0, 0, 0,
+         "GetOutputRate;SetPCMPosition(stream,735);IsPlaying(3);Play(3,stream);SetPaused(3,1);"},
+        {"the seek fails", false, true, 3, true, SOUND_ERR_FILE_BAD, SOUND_ERR_FILE_BAD, 0,
+         "GetOutputRate;SetPCMPosition(stream,735);GetError;SetPaused(3,1);"},
+        {"the play again fails", true, false, -1, true, SOUND_ERR_CHANNEL_ALLOC, SOUND_ERR_CHANNEL_ALLOC, 0,
+         "GetOutputRate;SetPCMPosition(stream,735);IsPlaying(3);Play(3,stream);GetError;SetPaused(3,1);"},
+        {"the pause fails", true, true, 3, false, SOUND_ERR_INVALID_PARAM, 0, SOUND_ERR_INVALID_PARAM,
+         "GetOutputRate;SetPCMPosition(stream,735);IsPlaying(3);SetPaused(3,1);GetError;"},
+        {"failures without a code", false, true, 3, false, 0, SOUND_ERR_FILE_BAD, SOUND_ERR_PLAY,
+         "GetOutputRate;SetPCMPosition(stream,735);GetError;SetPaused(3,1);GetError;"},
+        {"a play again that fails without a code", true, false, -1, true, 0, SOUND_ERR_PLAY, 0,
+         "GetOutputRate;SetPCMPosition(stream,735);IsPlaying(3);Play(3,stream);GetError;SetPaused(3,1);"},
+    };
+    openMusic();
+    playMusic();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.calls.clear();
+        fake.seekSucceeds = c.seekSucceeds;
+        fake.playing = c.playing;
+        fake.playResult = c.playResult;
+        fake.pauseSucceeds = c.pauseSucceeds;
+        fake.error = c.error;
+        EXPECT_EQ(seekMusic(1, 60), c.seekResult);
+        EXPECT_EQ(pauseMusic(true), c.pauseResult);
+        EXPECT_EQ(fake.calls, c.calls);
+    }
 }
 
 TEST_F(MusicLogic, StreamThatCannotOpenShowsTheErrorAndExitsWithOne) {
