@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -180,12 +181,12 @@ TEST(FlashAnalysis, GeneratedSequencesGiveTheFiguresThatFollowFromTheThresholds)
         // The 0.2 line, from full red towards white: 0.191 away is no red transition, 0.213 is.
         {"red and pink 0.19 away", fullScreen({255, 0, 0}, {255, 165, 165}, 8), 8, 0},
         {"red and pink 0.21 away", fullScreen({255, 0, 0}, {255, 190, 190}, 8), 8, 8},
-        // A dim red against black: luminance changes by only 0.027, the colour by 0.215 (black
-        // is the display's neutral black); a dimmer red lies within 0.2 of black.
+        // A dim red against black: luminance changes by only 0.027, the colour by 0.259 (black
+        // is neutral); a dimmer red, of luminance 0.0096, lies within 0.2 of black.
         {"black and dim red", fullScreen(black, {100, 0, 0}, 8), 0, 8},
         {"black and a red too dim", fullScreen(black, {60, 0, 0}, 8), 0, 0},
         // Saturated by its share of the light (0.87, though 0.67 of the stored values), but a
-        // muted red: 0.156 from black in u'v'.
+        // muted red: 0.175 from black in u'v'.
         {"black and a muted red", fullScreen(black, {100, 25, 25}, 8), 0, 0},
         // A red that only gets brighter and dimmer keeps its colour: no red flash, and its
         // luminance changes by 0.048, no flash either. The measure of (R - G - B) x 320 on
@@ -201,6 +202,69 @@ TEST(FlashAnalysis, GeneratedSequencesGiveTheFiguresThatFollowFromTheThresholds)
             EXPECT_EQ(worst(report, true), c.redTransitions);
             const bool fails = c.transitions >= 7 || c.redTransitions >= 7;
             EXPECT_EQ(report.passes(), !fails);
+        }
+    }
+}
+
+// CIE 1976 u'v' of a colour's own linear values (sRGB, D65), and R / (R + G + B) of them.
+std::pair<double, double> chromaticity(Rgb c) {
+    const double r = linear(c.r), g = linear(c.g), b = linear(c.b);
+    const double x = 0.4124 * r + 0.3576 * g + 0.1805 * b, y = 0.2126 * r + 0.7152 * g + 0.0722 * b,
+                 z = 0.0193 * r + 0.1192 * g + 0.9505 * b;
+    const double d = x + 15 * y + 3 * z;
+    return {4 * x / d, 9 * y / d};
+}
+double apart(Rgb a, Rgb b) {
+    const auto [u0, v0] = chromaticity(a);
+    const auto [u1, v1] = chromaticity(b);
+    return std::hypot(u0 - u1, v0 - v1);
+}
+double redShare(Rgb c) { return linear(c.r) / (linear(c.r) + linear(c.g) + linear(c.b)); }
+double luminance(Rgb c) { return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b); }
+
+// On a grey ground, a block over a quarter of the frame (two thirds of a window each way) takes
+// `a` and `b` in turn for a fifteenth of a second each, `transitions` changes in all, then holds.
+Draw redBlock(Rgb a, Rgb b, int transitions) {
+    return [=](int n, int fps, Frame& f) {
+        f.fill({101, 101, 101});
+        const int change = std::min(n * 15 / fps, transitions);
+        f.rect(0, 0, width / 2, height / 2, change % 2 ? b : a);
+    };
+}
+
+// The red rule just past and just short of each of its lines, on colours of one luminance (so
+// only red transitions can count): a saturated red (0.8 of the linear light) and a colour more
+// than 0.2 away in u'v', seven transitions in one second. Each fixture's figures are worked out
+// here from the colours themselves.
+TEST(FlashAnalysis, RedFlashesJustPastAndJustShortOfEachLine) {
+    const Rgb red{173, 64, 64}, redShort{173, 65, 65}, brighterRed{200, 75, 75};
+    const Rgb cyan{24, 112, 112}, cyanFromShort{7, 113, 113}, cyanNear{49, 110, 110}, brighterCyan{28, 130, 130},
+        brighterCyanNear{57, 128, 128};
+    const struct {
+        const char* name;
+        Rgb a, b;
+        int transitions;
+        bool red;  // expected: a saturated red at one end, more than 0.2 apart
+    } cases[] = {
+        {"0.803 red, 0.206 apart, 7 transitions", red, cyan, 7, true},
+        {"0.803 red, 0.206 apart, 6 transitions", red, cyan, 6, true},
+        {"0.798 red, 0.207 apart", redShort, cyanFromShort, 7, false},
+        {"0.803 red, 0.196 apart", red, cyanNear, 7, false},
+        {"0.804 red, brighter, 0.207 apart", brighterRed, brighterCyan, 7, true},
+        {"0.804 red, brighter, 0.197 apart", brighterRed, brighterCyanNear, 7, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(redShare(c.a) >= 0.8 && apart(c.a, c.b) > 0.2, c.red) << "the fixture";
+        ASSERT_NEAR(redShare(c.a), 0.8, 0.005);
+        ASSERT_NEAR(apart(c.a, c.b), 0.2, 0.008);
+        ASSERT_LT(std::fabs(luminance(c.a) - luminance(c.b)), 0.01);
+        for (const int fps : {30, 60}) {
+            SCOPED_TRACE(std::to_string(fps) + " fps");
+            const flash::FlashReport report = analyse(redBlock(c.a, c.b, c.transitions), fps, 2);
+            EXPECT_EQ(worst(report, false), 0);
+            EXPECT_EQ(worst(report, true), c.red ? c.transitions : 0);
+            EXPECT_EQ(report.passes(), !c.red || c.transitions < 7);
         }
     }
 }

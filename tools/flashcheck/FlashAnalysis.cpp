@@ -18,16 +18,20 @@ constexpr uint8_t madeTransition = 1, anchorRed = 2;  // ChromaFollower::state
 constexpr float minimumLuminanceChange = 0.1f, darkerBelow = 0.8f;
 // Red flashes: the chromaticity changes by more than 0.2 (squared: 0.04) in u'v'.
 constexpr float minimumChromaticityChange2 = 0.2f * 0.2f;
-// The display's black, as a share of its white: neutral, so black has the white point's
-// chromaticity.
-constexpr double blackLevel = 0.005;
+// Black has no chromaticity of its own, and the colour of a pixel barely above it is noise: below
+// this relative luminance a colour's chromaticity is taken towards the white point (neutral
+// black) in proportion, all the way at black. Above it, the colour's own, as the thresholds
+// define it. (A display black added to every colour instead, 0.5 % of white, also paled the
+// mid-tones: a red and a cyan of luminance 0.13 lying 0.206 apart came out 0.198 apart.)
+constexpr float nearBlack = 0.02f;
 
 // Per 8-bit sRGB value: each channel's share of relative luminance, its linear value, and its
-// share of CIE X and Y and of the u'v' denominator X + 15 Y + 3 Z (linear sRGB, D65).
+// share of CIE X and of the u'v' denominator X + 15 Y + 3 Z (linear sRGB, D65); and the white
+// point's u'v'.
 struct LuminanceTables {
     float r[256], g[256], b[256], linear[256];
     float xr[256], xg[256], xb[256], dr[256], dg[256], db[256];
-    float blackX, blackY, blackD;
+    float whiteU, whiteV;
     LuminanceTables() {
         const auto denominator = [](double x, double y, double z) { return x + 15.0 * y + 3.0 * z; };
         for (int i = 0; i < 256; ++i) {
@@ -44,9 +48,9 @@ struct LuminanceTables {
             dg[i] = static_cast<float>(denominator(0.3576, 0.7152, 0.1192) * v);
             db[i] = static_cast<float>(denominator(0.1805, 0.0722, 0.9505) * v);
         }
-        blackX = static_cast<float>((0.4124 + 0.3576 + 0.1805) * blackLevel);
-        blackY = static_cast<float>(blackLevel);
-        blackD = static_cast<float>(denominator(0.9505, 1.0, 1.089) * blackLevel);
+        const double whiteD = denominator(0.9505, 1.0, 1.089);
+        whiteU = static_cast<float>(4.0 * 0.9505 / whiteD);
+        whiteV = static_cast<float>(9.0 / whiteD);
     }
 };
 
@@ -281,10 +285,14 @@ void FlashAnalyser::addFrame(const uint8_t* rgb) {
     for (std::size_t i = 0; i < count; ++i, rgb += 3) {
         const unsigned r = rgb[0], g = rgb[1], b = rgb[2];
         const float lum = t.r[r] + t.g[g] + t.b[b];
-        // u' = 4 X / (X + 15 Y + 3 Z), v' = 9 Y / (X + 15 Y + 3 Z), with the display's black added.
-        const float d = t.dr[r] + t.dg[g] + t.db[b] + t.blackD;
-        const float u = 4.0f * (t.xr[r] + t.xg[g] + t.xb[b] + t.blackX) / d;
-        const float v = 9.0f * (lum + t.blackY) / d;
+        // u' = 4 X / (X + 15 Y + 3 Z), v' = 9 Y / (X + 15 Y + 3 Z); near black, towards white.
+        float u = t.whiteU, v = t.whiteV;
+        if (lum > 0.0f) {
+            const float d = t.dr[r] + t.dg[g] + t.db[b];
+            const float own = std::min(lum / nearBlack, 1.0f);
+            u += own * (4.0f * (t.xr[r] + t.xg[g] + t.xb[b]) / d - t.whiteU);
+            v += own * (9.0f * lum / d - t.whiteV);
+        }
         Pixel& p = pixels_[i];
         const bool transition = follow(p.luminance, lum, first);
         const bool redTransition = followRed(p.red, u, v, saturatedRed(t, r, g, b), first);

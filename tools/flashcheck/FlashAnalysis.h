@@ -13,9 +13,10 @@
 //   u'v' chromaticity diagram between turning points, with a saturated red, R / (R + G + B) >=
 //   0.8 on linear values, at either of them. A red that flickers against another colour can
 //   exceed the red limit while its luminance changes too little to count; a red that only gets
-//   brighter or dimmer keeps its chromaticity and makes no red transition. Colours are seen on a
-//   display whose black is 0.5 % of its white and neutral, so black sits at the white point
-//   and the darkest reds close to it, instead of black having no chromaticity at all.
+//   brighter or dimmer keeps its chromaticity and makes no red transition. Black is neutral: it
+//   sits at the white point, and a colour darker than a relative luminance of 0.02 lies between
+//   its own chromaticity and the white point in proportion, so the barely visible noise of dark
+//   pixels makes no red flash; brighter colours keep their own.
 // - Per frame t, each pixel counts its transitions in the one-second period of `fps` frames
 //   ending at t.
 // - A window (any rectangle of floor(width / 3) x floor(height / 3) pixels) flashes k times in
