@@ -3,21 +3,6 @@
 
 #include <cmath>
 
-float stepTime(int64_t step) { return static_cast<float>(static_cast<double>(step) / showStepsPerSecond); }
-
-int64_t lastStepDue(int64_t elapsed, int64_t frequency) {
-    if (frequency <= 0 || elapsed < 0) return -1;
-    // Whole seconds and the rest apart: elapsed * 60 would overflow after a few years of
-    // nanoseconds, the rest times 60 never does.
-    return elapsed / frequency * showStepsPerSecond + elapsed % frequency * showStepsPerSecond / frequency;
-}
-
-int64_t stepDueAt(int64_t step, int64_t frequency) {
-    if (frequency <= 0 || step <= 0) return 0;
-    const int64_t seconds = step / showStepsPerSecond, rest = step % showStepsPerSecond;
-    return seconds * frequency + (rest * frequency + showStepsPerSecond - 1) / showStepsPerSecond;
-}
-
 double ShowClock::position(int64_t elapsed) const {
     return static_cast<double>(elapsed - origin_) * showStepsPerSecond / static_cast<double>(frequency_);
 }

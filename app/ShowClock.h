@@ -3,20 +3,9 @@
 // demoTime = n / 60, so every display shows frames of one and the same 60-step show.
 #pragma once
 
+#include "demo/ShowTime.h"
+
 #include <cstdint>
-
-constexpr int showStepsPerSecond = 60;
-
-// The demoTime step `step` sees: step / 60 s, as a 32-bit float.
-float stepTime(int64_t step);
-
-// The last step whose time has come `elapsed` ticks of a `frequency` Hz clock after the start,
-// floor(elapsed * 60 / frequency); -1 before the start. Exact for any elapsed time a show
-// reaches: the product is never formed. A clock without a frequency (0 or below) has none due.
-int64_t lastStepDue(int64_t elapsed, int64_t frequency);
-
-// The first tick count at which step `step` is due, ceil(step * frequency / 60).
-int64_t stepDueAt(int64_t step, int64_t frequency);
 
 // The steps one pass of the player runs: first to last, in order; only the last is drawn.
 struct StepRun {

@@ -5,15 +5,6 @@
 #include "base/Platform.h"
 #include "music/Music.h"
 
-#include <cinttypes>
-#include <cstdio>
-
-namespace {
-
-constexpr int64_t stepsPerSecond = showStepsPerSecond;
-
-}  // namespace
-
 const char* const playerKeysHelp =
     "  Space                  pause, or play on\n"
     "  Left, Right            5 s back or forward (30 s with Shift)\n"
@@ -26,17 +17,8 @@ const char* const playerKeysHelp =
 
 namespace {
 
-// "m:ss.cc" of a step's time.
-std::string timeText(int64_t step) {
-    const int64_t hundredths = step * 100 / stepsPerSecond;
-    char text[32];
-    std::snprintf(text, sizeof text, "%" PRId64 ":%02" PRId64 ".%02" PRId64, hundredths / 6000,
-                  hundredths / 100 % 60, hundredths % 100);
-    return text;
-}
-
 // Where a step is, as the player's messages name it: "m:ss.cc (step n)".
-std::string whereText(int64_t step) { return timeText(step) + " (step " + std::to_string(step) + ")"; }
+std::string whereText(int64_t step) { return stepText(step) + " (step " + std::to_string(step) + ")"; }
 
 // The segment whose start is the last at or before `step`: the chapter a step belongs to (the
 // show's return to segment 9 after 10 and 11 is no chapter of its own).
@@ -78,7 +60,7 @@ StepRun ShowPlayer::take(int64_t elapsed) {
         // for after the show's end), the start is due now, as the soundtrack is put there now.
         const int64_t endDue = clock_.stepDueAt(loopEnd_);
         jumpTo(loopStart_, elapsed - endDue > stepDueAt(1, frequency_) ? elapsed : endDue);
-        const int sound = seekMusic(loopStart_, stepsPerSecond);
+        const int sound = seekMusic(loopStart_);
         if (sound != 0) notice_ = "looping: again at " + whereText(loopStart_) + soundText(sound);
     }
     const StepRun run = clock_.take(elapsed, looping() ? loopEnd_ - 1 : INT64_MAX);
@@ -96,7 +78,7 @@ int64_t ShowPlayer::stepAfter() const {
 
 int64_t ShowPlayer::wakeAt(int64_t elapsed) const {
     // Paused, the loop looks at the messages sixty times a second.
-    return paused_ ? elapsed + (frequency_ > 0 ? frequency_ / stepsPerSecond : 0) : clock_.nextStepDueAt();
+    return paused_ ? elapsed + (frequency_ > 0 ? frequency_ / showStepsPerSecond : 0) : clock_.nextStepDueAt();
 }
 
 void ShowPlayer::jumpTo(int64_t step, int64_t dueAt) {
@@ -106,8 +88,8 @@ void ShowPlayer::jumpTo(int64_t step, int64_t dueAt) {
 
 bool ShowPlayer::seek(int64_t step, int64_t elapsed, std::string* message) {
     if (step < 0 || step >= showLengthSteps) {
-        say(message, "can't go to " + std::string(step < 0 ? "-" : "") + timeText(step < 0 ? -step : step) +
-                         ": the show runs from 0:00.00 to " + timeText(showLengthSteps - 1));
+        say(message, "can't go to " + std::string(step < 0 ? "-" : "") + stepText(step < 0 ? -step : step) +
+                         ": the show runs from 0:00.00 to " + stepText(showLengthSteps - 1));
         return false;
     }
     if (looping() && (step < loopStart_ || step >= loopEnd_)) loopStart_ = loopEnd_ = 0;
@@ -117,7 +99,7 @@ bool ShowPlayer::seek(int64_t step, int64_t elapsed, std::string* message) {
     if (paused_)
         stepAsked_ = true;  // the picture shows the step; the soundtrack waits for the resume
     else
-        seekSound_ = seekMusic(step, stepsPerSecond);
+        seekSound_ = seekMusic(step);
     say(message, "at " + whereText(step) + (paused_ ? ", paused" : "") + soundText(seekSound_));
     return true;
 }
@@ -139,7 +121,7 @@ bool ShowPlayer::setPaused(bool paused, int64_t elapsed, std::string* message) {
     }
     // The step after the one shown is due now, and the soundtrack goes on from its sample.
     clock_.restartAt(clock_.nextStep(), elapsed);
-    const int seeking = seekMusic(clock_.nextStep(), stepsPerSecond);
+    const int seeking = seekMusic(clock_.nextStep());
     const int resuming = pauseMusic(false);
     const int sound = seeking != 0 ? seeking : resuming;
     say(message, "playing from " + whereText(stepAfter()) + soundText(sound));
@@ -174,7 +156,7 @@ bool ShowPlayer::command(PlayerCommand command, int64_t argument, int64_t elapse
     case PlayerCommand::toggleLoop: {
         const bool on = toggleLoop();
         say(message, on ? "looping segment " + std::to_string(segmentRunOf(loopStart_).segment) + " (" +
-                              timeText(loopStart_) + " to " + timeText(loopEnd_) + ")"
+                              stepText(loopStart_) + " to " + stepText(loopEnd_) + ")"
                         : "loop off");
         return true;
     }
@@ -185,7 +167,7 @@ bool ShowPlayer::command(PlayerCommand command, int64_t argument, int64_t elapse
 
 bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::string* message) {
     const int64_t shown = shown_;
-    const int64_t jump = (shift ? 30 : 5) * stepsPerSecond;
+    const int64_t jump = (shift ? 30 : 5) * showStepsPerSecond;
     switch (virtualKey) {
     case platform::VK_SPACE: setPaused(!paused_, elapsed, message); return true;
     case platform::VK_LEFT: seek(shown > jump ? shown - jump : 0, elapsed, message); return true;
@@ -195,7 +177,7 @@ bool ShowPlayer::key(uintptr_t virtualKey, bool shift, int64_t elapsed, std::str
         const int32_t segment = chapterOf(shown);
         const int64_t start = segmentStartStep(segment);
         // Within a second of a segment's start, the one before; else this one's start.
-        const bool early = shown - start < stepsPerSecond && segment > 1;
+        const bool early = shown - start < showStepsPerSecond && segment > 1;
         seek(early ? segmentStartStep(segment - 1) : start, elapsed, message);
         return true;
     }

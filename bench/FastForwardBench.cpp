@@ -4,14 +4,13 @@
 // drawn in full, in one process, so the ratios hold however busy the machine is.
 // Run: bench/bench_fast_forward [--data DIR] [--size WxH] [--still SEC]
 #include "app/Loop.h"
-#include "app/ShowClock.h"
+#include "demo/ShowTime.h"
 #include "app/ShowSeek.h"
 #include "demo/ShowState.h"
 #include "tools/capture/Capture.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +48,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--size")) std::sscanf(argv[i + 1], "%dx%d", &width, &height);
         else if (!std::strcmp(argv[i], "--still")) seconds = std::atof(argv[i + 1]);
     }
-    const int64_t still = static_cast<int64_t>(std::floor(seconds * showStepsPerSecond + 1e-6));
+    const int64_t still = stepAtSeconds(seconds);
     if (width < 1 || height < 1 || still < 0 || still >= showLengthSteps || chdir(dataDir) != 0) {
         std::fprintf(stderr, "usage: bench_fast_forward [--data DIR] [--size WxH] [--still SEC (0 to 241.98)]\n");
         return 2;

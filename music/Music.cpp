@@ -2,6 +2,7 @@
 #include "music/Music.h"
 
 #include "base/Globals.h"
+#include "demo/ShowTime.h"
 #include "music/SoundLayer.h"
 
 #include <cstdlib>
@@ -66,13 +67,9 @@ void stopMusic() {
     musicChannel = -1;
 }
 
-int seekMusic(int64_t step, int stepsPerSecond) {
-    if (launchSettings.noSound || !musicStream || musicChannel < 0 || step < 0 || stepsPerSecond <= 0)
-        return SOUND_ERR_NONE;
-    const int64_t rate = soundLayer.getOutputRate();
-    // Whole seconds and the rest apart, so the product never overflows; at 44100 Hz and 60
-    // steps a second every step starts on a whole sample.
-    const int64_t frame = step / stepsPerSecond * rate + step % stepsPerSecond * rate / stepsPerSecond;
+int seekMusic(int64_t step) {
+    if (launchSettings.noSound || !musicStream || musicChannel < 0 || step < 0) return SOUND_ERR_NONE;
+    const int64_t frame = soundFrameOfStep(step, soundLayer.getOutputRate());
     // Past the soundtrack's end the move succeeds: the soundtrack has ended there, and nothing
     // is heard.
     if (!soundLayer.streamSetPCMPosition(musicStream, frame)) return failureCode(SOUND_ERR_FILE_BAD);

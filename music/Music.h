@@ -19,12 +19,12 @@ void playMusic();
 // Closes the stream and the sound layer. Called by the teardown; makes no call at all when
 // noSound is true.
 void stopMusic();
-// Puts the playing soundtrack at the sample of `step`, a step of `stepsPerSecond` a second,
+// Puts the playing soundtrack at the first sample of the show's step `step` (soundFrameOfStep),
 // exactly; a soundtrack that had played to its end plays again from there, and one put past
 // its end is silent (a success). No call at all while noSound is true or before playMusic.
 // Returns 0 when the sound followed or nothing was asked of it, else the sound layer's error
 // code of the call that failed (for fmodErrorText): the sound is then not at that step.
-int seekMusic(int64_t step, int stepsPerSecond);
+int seekMusic(int64_t step);
 // Pauses or resumes the soundtrack where it is. No call at all while noSound is true or before
 // playMusic. Returns 0 or the sound layer's error code, as seekMusic.
 int pauseMusic(bool paused);

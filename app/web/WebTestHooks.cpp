@@ -149,7 +149,7 @@ void runBenchmark(int64_t step, bool) {
     vesperine_test_trace(line.c_str());
 
     showState = afterFirstStep;
-    seekMusic(step + 1, showStepsPerSecond);
+    seekMusic(step + 1);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(MusicLogic, OpenPlayStopMakeTheCallsInOrder) {
 
     // The player's moves: step 61 of 60 a second is sample 44835 at the output's rate.
     fake.calls.clear();
-    EXPECT_EQ(seekMusic(61, 60), 0);
+    EXPECT_EQ(seekMusic(61), 0);
     EXPECT_EQ(pauseMusic(true), 0);
     EXPECT_EQ(pauseMusic(false), 0);
     EXPECT_EQ(fake.calls, "GetOutputRate;SetPCMPosition(stream,44835);IsPlaying(3);SetPaused(3,1);SetPaused(3,0);");
@@ -144,7 +144,7 @@ TEST_F(MusicLogic, NoSoundMakesNoCallAtAll) {
     launchSettings.noSound = true;
     openMusic();
     playMusic();
-    EXPECT_EQ(seekMusic(100, 60), 0) << "nothing asked of the sound is no failure";
+    EXPECT_EQ(seekMusic(100), 0) << "nothing asked of the sound is no failure";
     EXPECT_EQ(pauseMusic(true), 0);
     stopMusic();
     EXPECT_EQ(fake.calls, "");
@@ -188,7 +188,7 @@ TEST_F(MusicLogic, SeekAndPauseReturnTheCodeOfTheCallThatFailed) {
         fake.playResult = c.playResult;
         fake.pauseSucceeds = c.pauseSucceeds;
         fake.error = c.error;
-        EXPECT_EQ(seekMusic(1, 60), c.seekResult);
+        EXPECT_EQ(seekMusic(1), c.seekResult);
         EXPECT_EQ(pauseMusic(true), c.pauseResult);
         EXPECT_EQ(fake.calls, c.calls);
     }

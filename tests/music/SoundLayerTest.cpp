@@ -284,17 +284,17 @@ TEST_F(SoundLayer, SoundtrackSeeksToTheSampleOfAStep) {
     openMusic();
     playMusic();
     pull(5000);
-    EXPECT_EQ(seekMusic(61, 60), 0);
+    EXPECT_EQ(seekMusic(61), 0);
     EXPECT_EQ(pull(500), std::vector<int16_t>(expected.begin() + 61 * 735 * 2, expected.begin() + (61 * 735 + 500) * 2));
     pauseMusic(true);
     EXPECT_TRUE(silent(pull(3000)));
     pauseMusic(false);
     EXPECT_EQ(pull(500), std::vector<int16_t>(expected.begin() + (61 * 735 + 500) * 2, expected.begin() + (61 * 735 + 1000) * 2));
     pullToTheEnd(musicChannel);
-    EXPECT_EQ(seekMusic(10, 60), 0) << "played again from there";
+    EXPECT_EQ(seekMusic(10), 0) << "played again from there";
     EXPECT_EQ(pull(500), std::vector<int16_t>(expected.begin() + 7350 * 2, expected.begin() + (7350 + 500) * 2));
     // A minute in: past this soundtrack's end, nothing to hear, and no failure.
-    EXPECT_EQ(seekMusic(60 * 60, 60), 0);
+    EXPECT_EQ(seekMusic(60 * 60), 0);
     EXPECT_TRUE(silent(pull(2000)));
     stopMusic();
 }

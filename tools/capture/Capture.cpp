@@ -7,6 +7,7 @@
 #include "base/Platform.h"
 #include "app/Shell.h"
 #include "demo/Demo.h"
+#include "demo/ShowTime.h"
 #include "demo/ShowState.h"
 #include "demo/Timeline.h"
 #include "scene/Scene.h"
@@ -86,7 +87,7 @@ void OffscreenShow::restart() {
 }
 
 bool OffscreenShow::runFrame(int64_t frame, int fps, bool drawn) {
-    return runFrameAt(frameTime(frame, fps), drawn);
+    return runFrameAt(unpacedFrameTime(frame, fps), drawn);
 }
 
 bool OffscreenShow::runFrameAt(float seconds, bool drawn) {

@@ -35,7 +35,7 @@ public:
     // from its first frame more than once.
     void restart();
 
-    // One pass of the frame loop for frame `frame`: demoTime = frameTime(frame, fps), then the
+    // One pass of the frame loop for frame `frame`: demoTime = unpacedFrameTime(frame, fps), then the
     // idle pass (timeline, flicker, wrap, present). False when the loop would have ended there.
     // A frame that is not `drawn` is only run (runStep): the show moves on exactly as for a
     // drawn one, nearly nothing is rasterised and pixels() keeps the last drawn picture.
@@ -43,11 +43,6 @@ public:
     // The same pass at any demoTime: a step of the show (benchmarks also jump between
     // segments with it).
     bool runFrameAt(float seconds, bool drawn = true);
-
-    // The demoTime of frame `frame` at `fps` frames a second.
-    static float frameTime(int64_t frame, int fps) {
-        return static_cast<float>(static_cast<double>(frame) / fps);
-    }
 
     // Waits for the drawing and copies it into pixels(); the idle pass's present does this for
     // every frame drawn.

@@ -1,7 +1,7 @@
 // Parsing of the vesperine-capture command line.
 #include "tools/capture/CaptureOptions.h"
 
-#include "app/ShowClock.h"
+#include "demo/ShowTime.h"
 
 #include <cerrno>
 #include <cmath>
@@ -316,5 +316,5 @@ int64_t showStepOfFrame(const CaptureOptions& options, int64_t frame) {
 }
 
 float showStepTime(const CaptureOptions& options, int64_t step) {
-    return options.unpacedLoop ? static_cast<float>(static_cast<double>(step) / options.fps) : stepTime(step);
+    return options.unpacedLoop ? unpacedFrameTime(step, options.fps) : stepTime(step);
 }
