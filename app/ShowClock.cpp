@@ -9,7 +9,7 @@ double ShowClock::position(int64_t elapsed) const {
 
 int64_t ShowClock::pick(int64_t elapsed) const {
     const int64_t due = lastStepDue(elapsed - origin_, frequency_);
-    if (pick_ == Pick::byClock || !paced_) return due;
+    if (!paced_) return due;
     // The display's pace since the last frame, in whole steps, from the step that frame showed.
     const double at = position(elapsed);
     const double since = at - lastPosition_;

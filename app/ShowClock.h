@@ -22,16 +22,15 @@ struct StepRun {
 // instead of drifting behind it; the player then seeks the show to the first step run, so its
 // state is the played show's (ShowPlayer::take).
 //
-// How a frame's step is picked (Pick::byDisplay): a display frame shows the step after the one
+// How a frame's step is picked: a display frame shows the step after the one
 // the frame before showed, advanced by the display's period in steps (rounded: one at 60 Hz, two
 // at 30, none or one at 144), for as long as the frame's time stays within a quarter of a step
 // of that step's own time (from a quarter before its start to a quarter after its end). Only
 // when the frame's time leaves that band does the frame take the step due by the clock
-// instead; a pass that draws nothing ends the band, and the one after it takes the step due. A clock read a little late, or a step boundary that sits right on the display's
-// frames, then never makes one frame find no new step and the next two: a display off 60 Hz
-// (59.94, 60.02) slides across the steps, and at each crossing it skips (or repeats) exactly
-// one step, once. Pick::byClock is the rule without that band, for displays whose frame times
-// are not known.
+// instead; a pass that draws nothing ends the band, and the one after it takes the step due. A
+// clock read a little late, or a step boundary that sits right on the display's frames, then
+// never makes one frame find no new step and the next two: a display off 60 Hz (59.94, 60.02)
+// slides across the steps, and at each crossing it skips (or repeats) exactly one step, once.
 class ShowClock {
 public:
     // 12 steps, a fifth of a second: a machine that draws five frames a second or more runs
@@ -40,9 +39,7 @@ public:
     // How far a frame's time may lie outside the step the display's pace gives it, in steps.
     static constexpr double slack = 0.25;
 
-    enum class Pick { byDisplay, byClock };
-
-    explicit ShowClock(int64_t frequency, Pick pick = Pick::byDisplay) : frequency_(frequency), pick_(pick) {}
+    explicit ShowClock(int64_t frequency) : frequency_(frequency) {}
 
     // The steps for a display frame seen `elapsed` ticks after the start that have not run yet,
     // now counted as run; none after `lastAllowed`, which wait for a later pass. A clock without
@@ -67,7 +64,6 @@ private:
     int64_t pick(int64_t elapsed) const;
 
     int64_t frequency_;
-    Pick pick_;
     int64_t origin_ = 0;  // ticks after the start at which step 0 is (or would have been) due
     int64_t next_ = 0;
     int64_t givenUp_ = 0;

@@ -79,10 +79,10 @@ struct DisplayRun {
     int64_t worstDrift = 0;
 };
 
-DisplayRun showOn(double hz, double phase, double maxDelayMs, ShowClock::Pick pick) {
+DisplayRun showOn(double hz, double phase, double maxDelayMs) {
     constexpr int64_t ns = 1000000000;
     constexpr double onlyRunCostMs = 0.3;  // a step that is only run still takes a little time
-    ShowClock clock(ns, pick);
+    ShowClock clock(ns);
     std::mt19937 random(static_cast<unsigned>(hz * 1000 + phase * 100 + maxDelayMs));
     std::uniform_real_distribution<double> delay(0.0, maxDelayMs);
     DisplayRun r;
@@ -109,37 +109,29 @@ DisplayRun showOn(double hz, double phase, double maxDelayMs, ShowClock::Pick pi
 // Each display frame shows the step after the last one shown, but for what its rate forces: a
 // display above 60 Hz repeats a step on the frames it has more than steps, one below 60 Hz skips
 // the steps it has fewer frames for, once per crossing and never in bursts. The clock read late
-// by up to 2 ms, the clock's start anywhere in the display's frame, on it exactly too. The rule
-// without the band fails the same table.
+// by up to 2 ms, the clock's start anywhere in the display's frame, on it exactly too (where a
+// frame's step picked by the clock alone judders: the frames on the step grid, every display
+// near 60 Hz read with any delay).
 TEST(ShowClock, EveryDisplayShowsTheNextStepOnEveryFrameButForWhatItsRateForces) {
     const double rates[] = {59.94, 60.0, 60.02, 75.0, 120.0, 144.0};
     const double phases[] = {0.0, 0.25, 0.5, 0.999};
     const double delays[] = {0.0, 1.0, 2.0};
-    int clockRuleFailures = 0;
     for (const double hz : rates) {
         for (const double phase : phases) {
             for (const double delayMs : delays) {
                 const std::string name = std::to_string(hz) + " Hz, start at " + std::to_string(phase) +
                                          " of a frame, read up to " + std::to_string(delayMs) + " ms late";
                 SCOPED_TRACE(name);
-                const DisplayRun r = showOn(hz, phase, delayMs, ShowClock::Pick::byDisplay);
+                const DisplayRun r = showOn(hz, phase, delayMs);
                 // What the rate forces over the minute, give or take the frame at either end.
                 const int64_t forcedRepeats = std::max<int64_t>(0, r.frames - r.stepsDue);
                 const int64_t forcedSkips = std::max<int64_t>(0, r.stepsDue - r.frames);
                 EXPECT_LE(r.withoutNewStep, forcedRepeats + 1);
                 EXPECT_LE(r.skipped, forcedSkips + 1);
                 EXPECT_LE(r.worstDrift, 1) << "the show drifted from the clock";
-
-                const DisplayRun old = showOn(hz, phase, delayMs, ShowClock::Pick::byClock);
-                if (old.withoutNewStep > forcedRepeats + 1 || old.skipped > forcedSkips + 1) ++clockRuleFailures;
             }
         }
     }
-    // The clock's own rule: a 60 Hz display whose frames sit on the step boundaries, and every
-    // display near 60 Hz read with any delay, judder.
-    EXPECT_GE(clockRuleFailures, 10);
-    const DisplayRun onTheGrid = showOn(60.0, 0.0, 0.0, ShowClock::Pick::byClock);
-    EXPECT_GT(onTheGrid.withoutNewStep, 100) << "the old rule's judder on a display on the step grid";
 }
 
 }  // namespace

@@ -302,7 +302,6 @@ TEST_F(PacedPlayer, EveryDisplayAndMachineRunsTheSixtyStepShow) {
 // shows the step after the one the refresh before showed, but for what the display's rate
 // forces (a display below 60 Hz skips a step each time its refreshes slide across one, a
 // display above it shows some steps twice). The drawn step stays within a step of the one due.
-// (ShowClockTest shows that picking each frame's step by the clock alone fails this.)
 TEST_F(PacedPlayer, EveryRefreshShowsTheNextStepButForWhatTheDisplaysRateForces) {
     constexpr int64_t minute = 60 * 60;
     for (const double hz : {60000.0 / 1001, 60.0, 60.02, 75.0, 120.0, 144.0}) {
@@ -424,8 +423,8 @@ TEST_F(PacedPlayer, KeysMoveTheShowOnlyWithControls) {
         {0x20, false, 410},        // Space: pause ...
         {0x20, false, 0, 120},     // ... and two seconds of waits later, Space again
         {0x25, true, 430},         // Shift+Left: 30 s back, so the start
-        {0x4C, false, 50},         // L, in segment 1: loops it; nothing visible yet
-        {0x22, false, 60},         // Page Down: segment 2 (and out of the loop)
+        {0x4C, false, 1100},       // L, near segment 1's end: loops it, so step 0 follows 1109
+        {0x22, false, 60},         // Page Down, on the loop's second lap: segment 2, out of the loop
         {'Q', false, 1115},        // a key that is none of the player's
     };
     const int64_t segment2 = 1110;  // 18.5 s, the first step of segment 2's cue window
@@ -448,15 +447,22 @@ TEST_F(PacedPlayer, KeysMoveTheShowOnlyWithControls) {
             }
             order.push_back(s.step);
         }
-        // The step run after the last run of `step`.
+        // The step run after the first run of `step` (the show plays over the start's steps
+        // again after Shift+Left, and the loop's second lap over its first), or after its last.
         const auto after = [&](int64_t step) {
+            const auto at = std::find(order.begin(), order.end(), step);
+            return at == order.end() || at + 1 == order.end() ? int64_t{-1} : *(at + 1);
+        };
+        const auto afterLast = [&](int64_t step) {
             const auto at = std::find(order.rbegin(), order.rend(), step);
             return at == order.rend() || at == order.rbegin() ? int64_t{-1} : *(at - 1);
         };
         EXPECT_EQ(after(100), 400);
         EXPECT_EQ(after(410), 411) << "paused, and went on from the step after";
         EXPECT_EQ(after(430), 0);
-        EXPECT_EQ(after(60), segment2);
+        EXPECT_EQ(after(segment2 - 1), 0) << "L looped segment 1";
+        EXPECT_EQ(afterLast(60), segment2);
+        EXPECT_EQ(std::count(order.begin(), order.end(), segment2 - 1), 1) << "the loop ended at Page Down";
         EXPECT_EQ(order.back(), segment2 + 20);
         // No step ran while paused: two seconds of waits lie between 410 and 411.
         const auto paused = std::find(order.begin(), order.end(), 410) - order.begin();
