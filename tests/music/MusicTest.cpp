@@ -115,13 +115,7 @@ TEST_F(MusicLogic, OpenPlayStopMakeTheCallsInOrder) {
     // The environment call gets the single-precision values exactly.
     EXPECT_EQ(fake.calls, "Play(-1,stream);EAX(7,0.5,10,0.300000012);");
 
-    // The player's moves: step 61 of 60 a second is sample 44835 at the output's rate.
-    fake.calls.clear();
-    EXPECT_EQ(seekMusic(61), 0);
-    EXPECT_EQ(pauseMusic(true), 0);
-    EXPECT_EQ(pauseMusic(false), 0);
-    EXPECT_EQ(fake.calls, "GetOutputRate;SetPCMPosition(stream,44835);IsPlaying(3);SetPaused(3,1);SetPaused(3,0);");
-
+    // (The player's seeks land on their step's sample: SoundLayerTest and ShowSeekTest hear it.)
     fake.calls.clear();
     stopMusic();
     EXPECT_EQ(fake.calls, "StreamClose(stream);Close;");
