@@ -185,15 +185,8 @@ protected:
 
     std::string output() const { return readFile(log_); }
 
-    // Waits for the next line of the program's output that starts with `start` (each line is
-    // handed out once); empty when none comes.
-    std::string waitLine(const std::string& start, double seconds = 30) {
-        std::string found;
-        until(seconds, [&] { return !(found = nthLineStartingWith(output(), start, linesTaken_[start])).empty(); });
-        if (!found.empty()) ++linesTaken_[start];
-        return found;
-    }
-    std::map<std::string, int> linesTaken_;  // per start, the lines waitLine has handed out
+    // The program's messages, each line handed out once.
+    OutputLines lines_{[this] { return output(); }};
 
     XServer x_;
     TempDir start_;
@@ -282,32 +275,7 @@ TEST_F(EndToEnd, WithControlsTheKeysMoveTheShowAndWithoutThemNothing) {
     ASSERT_FALSE(window.empty()) << output();
     activate(window);
 
-    keys("space");
-    const long long paused = stepNamed(waitLine("vesperine: paused at "));
-    ASSERT_GE(paused, 0) << output();
-    struct Move {
-        const char* keys;
-        long long step;  // the step the move names
-    };
-    const long long stepped = paused + 301;
-    const Move moves[] = {
-        {"Right", paused + 300},
-        {"period", stepped},
-        {"shift+Left", std::max(0LL, stepped - 1800)},
-        {"Home", 0},
-        {"Next", 1110},  // segment 2, at 18.5 s
-    };
-    for (const Move& m : moves) {
-        SCOPED_TRACE(m.keys);
-        keys(m.keys);
-        const std::string line = waitLine("vesperine: at ");
-        EXPECT_EQ(stepNamed(line), m.step) << output();
-        EXPECT_NE(line.find(", paused"), std::string::npos) << line;
-    }
-    keys("l");
-    EXPECT_FALSE(waitLine("vesperine: looping segment 2 (0:18.50 to 0:36.").empty()) << output();
-    keys("space");
-    EXPECT_EQ(stepNamed(waitLine("vesperine: playing from ")), 1111) << output();
+    checkPlayerKeyMoves([&](const std::string& k) { keys(k); }, lines_, 30, [&] { return output(); });
     keys("Escape");
     EXPECT_EQ(waitDemoExit(), 0) << output();
 

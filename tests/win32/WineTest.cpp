@@ -270,15 +270,8 @@ protected:
 
     std::string output() const { return readFile(log_); }
 
-    // Waits for the next line of the program's output that starts with `start` (each line is
-    // handed out once); empty when none comes.
-    std::string waitLine(const std::string& start, double seconds = 60) {
-        std::string found;
-        until(seconds, [&] { return !(found = nthLineStartingWith(output(), start, linesTaken_[start])).empty(); });
-        if (!found.empty()) ++linesTaken_[start];
-        return found;
-    }
-    std::map<std::string, int> linesTaken_;
+    // The program's messages, each line handed out once.
+    OutputLines lines_{[this] { return output(); }};
 
     // Starts the program, answers the dialog with `dialogKeys`, lets the show run in its window
     // for `duration`, then ends it with Escape, which must give exit code 0.
@@ -558,24 +551,7 @@ TEST_F(Win32Program, WithControlsTheKeysMoveTheShow) {
     ASSERT_FALSE(waitDialog().empty()) << output();
     keys("alt+w alt+n Return");
     ASSERT_EQ(waitWindow().count("client"), 1u) << output();
-    keys("space");
-    const long long paused = stepNamed(waitLine("vesperine: paused at "));
-    ASSERT_GE(paused, 0) << output();
-    const long long stepped = paused + 301;
-    const struct {
-        const char* keys;
-        long long step;
-    } moves[] = {{"Right", paused + 300}, {"period", stepped}, {"shift+Left", std::max(0LL, stepped - 1800)},
-                 {"Home", 0}, {"Next", 1110}};
-    for (const auto& m : moves) {
-        SCOPED_TRACE(m.keys);
-        keys(m.keys);
-        EXPECT_EQ(stepNamed(waitLine("vesperine: at ")), m.step) << output();
-    }
-    keys("l");
-    EXPECT_FALSE(waitLine("vesperine: looping segment 2 (0:18.50 to ").empty()) << output();
-    keys("space");
-    EXPECT_EQ(stepNamed(waitLine("vesperine: playing from ")), 1111) << output();
+    checkPlayerKeyMoves([&](const std::string& k) { keys(k); }, lines_, 60, [&] { return output(); });
     keys("Escape");
     EXPECT_EQ(waitExit(), 0) << output();
 }
