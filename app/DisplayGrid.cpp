@@ -20,7 +20,9 @@ int64_t DisplayGrid::presentReturned(int64_t at, int64_t now) {
 
     int64_t time = now;
     if (known_) {
-        const double k = std::floor((static_cast<double>(at) - phase_) / period_);
+        // The line the return lies at or after; the fitted lines may lie a hair late (the
+        // period's error adds up across the samples), so a return just before one belongs to it.
+        const double k = std::floor((static_cast<double>(at) - phase_) / period_ + 0.25);
         const double line = phase_ + k * period_;
         if (static_cast<double>(at) - line <= period_ / 2) time = static_cast<int64_t>(std::llround(line));
     }

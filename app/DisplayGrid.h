@@ -22,7 +22,7 @@ public:
     // A present returned at `at` (read in the present itself, before any message is handled),
     // and the pass that follows it reads the clock at `now`. Returns the time of the frame the
     // pass makes: the refresh just before `at` when the grid is known and `at` lies within half
-    // a period after it, else `now`. Never earlier than the time it returned before.
+    // a period after it (or a hair before it, as the fitted lines may lie), else `now`. Never earlier than the time it returned before.
     int64_t presentReturned(int64_t at, int64_t now);
 
     bool known() const { return known_; }

@@ -1,13 +1,13 @@
 // The show clock's arithmetic: which step is due when, exactly, on clocks of any frequency, and
 // how one pass bounds what it catches up.
 #include "app/ShowClock.h"
+#include "tests/support/Display.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <string>
 
 namespace {
@@ -69,9 +69,9 @@ TEST(ShowClock, APassRunsWhatFellDueAndCatchesUpAtMostTwelve) {
     EXPECT_EQ(none.take(0).last, 1);
 }
 
-// A display model: frames at `hz`, the first `phase` of a frame period after the clock's start,
-// each frame's time read up to `maxDelayMs` late (a callback that runs late, a clock read after
-// the swap), plus the time the previous pass spent on the steps it only ran. Over a minute of
+// Frames on a display of `hz` (tests/support/Display.h), the first `phase` of a frame period after
+// the clock's start, each frame's time read up to `maxDelayMs` late (a callback that runs late, a
+// clock read after the swap), plus the time the previous pass spent on the steps it only ran. Over a minute of
 // frames: the frames that found no new step, the steps no frame showed, and how far the shown
 // step ever lay from the one due at the frame's own time.
 struct DisplayRun {
@@ -83,13 +83,12 @@ DisplayRun showOn(double hz, double phase, double maxDelayMs) {
     constexpr int64_t ns = 1000000000;
     constexpr double onlyRunCostMs = 0.3;  // a step that is only run still takes a little time
     ShowClock clock(ns);
-    std::mt19937 random(static_cast<unsigned>(hz * 1000 + phase * 100 + maxDelayMs));
-    std::uniform_real_distribution<double> delay(0.0, maxDelayMs);
+    Display display(hz, phase, maxDelayMs / 1000, static_cast<uint32_t>(hz * 1000 + phase * 100 + maxDelayMs));
     DisplayRun r;
     int64_t shown = -1, onlyRun = 0;
-    for (int64_t k = 0; (k + phase) / hz < 60.0; ++k) {
-        const double seen = (static_cast<double>(k) + phase) / hz;  // seconds
-        const double read = seen + (delay(random) + onlyRunCostMs * static_cast<double>(onlyRun)) / 1000.0;
+    for (int64_t k = 0; display.refreshTime(k) < 60.0; ++k) {
+        const double seen = display.refreshTime(k);  // seconds
+        const double read = seen + display.lateness() + onlyRunCostMs * static_cast<double>(onlyRun) / 1000.0;
         const StepRun run = clock.take(static_cast<int64_t>(std::llround(read * ns)));
         onlyRun = run.empty() ? 0 : run.last - run.first;
         const int64_t now = run.empty() ? shown : run.last;

@@ -10,6 +10,7 @@
 #include "demo/ShowState.h"
 #include "demo/Trace.h"
 #include "scene/Scene.h"
+#include "tests/support/Display.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -134,11 +135,9 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
     headless::setClock(now, ticksPerSecond);
     bool stalled = false, minimised = false;
     const auto ticks = [](double seconds) { return static_cast<int64_t>(seconds * ticksPerSecond + 0.5); };
-    uint32_t draw = 20261213u;
-    const auto late = [&] {
-        draw = draw * 1664525u + 1013904223u;
-        return static_cast<int64_t>(machine.lateSeconds * ticksPerSecond * (draw >> 8) / double(1u << 24));
-    };
+    // The display (tests/support/Display.h); without vertical sync, its lateness alone.
+    Display display(machine.displayHz > 0 ? machine.displayHz : 60, machine.phase, machine.lateSeconds);
+    const auto late = [&] { return ticks(display.lateness()); };
     int64_t refreshShown = -1;  // the refresh of the present just made (its step is observed after it)
     stepCost = [&](bool drawn) {
         if (drawn) {
@@ -162,12 +161,9 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
             headless::postMessage(platform::WM_ACTIVATE, 0x10000);  // inactive, minimised
         }
         if (machine.displayHz > 0) {
-            // The next refresh of the display's grid, which lies `phase` periods after the
-            // clock's start; the swap returns a little after it.
-            const double period = ticksPerSecond / machine.displayHz;
-            const double sinceFirst = static_cast<double>(now - clockOrigin) - machine.phase * period;
-            const int64_t refresh = static_cast<int64_t>(std::ceil(sinceFirst / period));
-            now = clockOrigin + static_cast<int64_t>(std::llround((machine.phase + refresh) * period));
+            // The display's next refresh; the swap returns a little after it.
+            const int64_t refresh = display.refreshAt(static_cast<double>(now - clockOrigin) / ticksPerSecond);
+            now = clockOrigin + ticks(display.refreshTime(refresh));
             refreshShown = refresh;
         }
         now += late();
