@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/headless/OffscreenGL.h"
+#include "tools/capture/CaptureOptions.h"
 
 #include <cstdint>
 #include <string>
@@ -46,7 +47,7 @@ public:
 
     // The demoTime of frame `frame` at `fps` frames a second.
     static float frameTime(int64_t frame, int fps) {
-        return static_cast<float>(static_cast<double>(frame) / fps);
+        return static_cast<float>(frameSeconds(frame, fps));
     }
 
     // Waits for the drawing and copies it into pixels(); the idle pass's present does this for

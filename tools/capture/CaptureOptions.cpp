@@ -377,5 +377,5 @@ int64_t showStepOfFrame(const CaptureOptions& options, int64_t frame) {
 }
 
 float showStepTime(const CaptureOptions& options, int64_t step) {
-    return options.unpacedLoop ? static_cast<float>(static_cast<double>(step) / options.fps) : stepTime(step);
+    return options.unpacedLoop ? static_cast<float>(frameSeconds(step, options.fps)) : stepTime(step);
 }

@@ -64,6 +64,9 @@ struct FramePlan {
 // soundtrack). A still runs up to and including its own frame and writes only that one.
 FramePlan planFrames(const CaptureOptions& options, double endSeconds);
 
+// Seconds from the start to frame `frame` at `fps` frames a second, or of `frame` frames.
+inline double frameSeconds(int64_t frame, int fps) { return static_cast<double>(frame) / fps; }
+
 // The step frame `frame` shows: the last step due at second frame / fps, or with --free-run
 // the frame's own.
 int64_t showStepOfFrame(const CaptureOptions& options, int64_t frame);
