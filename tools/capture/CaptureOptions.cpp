@@ -62,7 +62,8 @@ struct Reading {
 
 enum class Takes {
     nothing,      // a switch; --name=VALUE is refused as taking no value
-    nothingBare,  // a switch known by its bare name alone: --name=VALUE is an unknown option
+    nothingBare,  // a switch known by its bare name alone: --name=VALUE is an unknown option, as
+                  // --palette has answered since before switches said "takes no value"
     text,         // any text but the empty one: "NAME needs WHAT" for that
     value,        // a value the row's reader checks: "NAME takes WHAT, not 'VALUE'" when refused
 };
