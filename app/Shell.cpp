@@ -56,6 +56,10 @@ struct LoopCounts {
     long long stepsGivenUp = 0;  // passed over by a catch-up's seek
     // Read in the present itself: a pass that handles messages first would read it late.
     int64_t presentReturnedAt = 0;
+    // The paced loop's last pass that ran steps: the frame's time, in ticks after the start (-1
+    // before the first). The steps that fall due after it, while that frame is drawn and the
+    // quit message handled, are never run, however long the frame took.
+    int64_t lastStepsAt = -1;
 };
 LoopCounts loopCounts;
 
@@ -74,7 +78,10 @@ double secondsSinceStart() {
 // steps on standard error (for the benchmarks that compare builds, and the tests that check the
 // pacing from outside); otherwise nothing.
 void reportFrameRate() {
-    const double seconds = secondsSinceStart();
+    // The paced loop's account ends at its last pass that ran steps: every step due by then ran.
+    const double seconds = !unpacedLoop && loopCounts.lastStepsAt >= 0 && clockFrequency > 0
+                               ? static_cast<double>(loopCounts.lastStepsAt) / static_cast<double>(clockFrequency)
+                               : secondsSinceStart();
     if (!std::getenv("VESPERINE_FRAME_RATE") || seconds <= 0.0) return;
     std::fprintf(stderr,
                  "vesperine: %lld frames in %.2f s: %.2f frames per second; %lld steps run, %lld given up (%s)\n",
@@ -184,6 +191,7 @@ int runPacedLoop() {
             waitUntil(clockStart + player.wakeAt(elapsed));
             continue;
         }
+        loopCounts.lastStepsAt = elapsed;
         for (int64_t step = steps.first; step <= steps.last; ++step)
             if (!runObservedStep(step, stepTime(step), step == steps.last)) return 0;
         presented = true;

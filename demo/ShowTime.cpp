@@ -30,9 +30,9 @@ int64_t soundFrameOfStep(int64_t step, int64_t rate) {
     return step / showStepsPerSecond * rate + step % showStepsPerSecond * rate / showStepsPerSecond;
 }
 
-float unpacedFrameTime(int64_t frame, int fps) {
-    return static_cast<float>(static_cast<double>(frame) / fps);
-}
+double frameSeconds(int64_t frame, int fps) { return static_cast<double>(frame) / fps; }
+
+float unpacedFrameTime(int64_t frame, int fps) { return static_cast<float>(frameSeconds(frame, fps)); }
 
 std::string stepText(int64_t step) {
     const int64_t hundredths = step * 100 / showStepsPerSecond;

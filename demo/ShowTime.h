@@ -31,8 +31,10 @@ int64_t stepAtSeconds(double seconds);
 // step starting on a whole frame there.
 int64_t soundFrameOfStep(int64_t step, int64_t rate);
 
-// The demoTime of frame `frame` of a loop that runs one step per frame at `fps` frames a second
-// (the unpaced loop), frame / fps as a 32-bit float.
+// The time of frame `frame` of a run at `fps` frames a second: frame / fps seconds.
+double frameSeconds(int64_t frame, int fps);
+// The demoTime of that frame where each frame runs one step at its own time (the unpaced loop),
+// as a 32-bit float.
 float unpacedFrameTime(int64_t frame, int fps);
 
 // "m:ss.cc" of a step's time (cut, not rounded, to the hundredth); steps from 0 on.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,21 @@ TEST(CaptureOptions, RefusesWithAReason) {
         EXPECT_FALSE(parse(c.args, &o, &error)) << line;
         EXPECT_NE(error.find(c.reason), std::string::npos) << line << "-> " << error;
     }
+}
+
+// --help has an entry for each option the command line reads, in the same order, and for no
+// other: an option added without its help, or help left for one taken away, shows here.
+TEST(CaptureOptions, HelpListsEveryOptionItReads) {
+    std::vector<std::string> listed;
+    std::istringstream help(captureUsage());
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("  --", 0) != 0) continue;
+        const std::string name = line.substr(2, line.find(' ', 2) - 2);
+        if (listed.empty() || listed.back() != name) listed.push_back(name);  // --hide has two entries
+    }
+    std::vector<std::string> read = captureOptionNames();
+    read.push_back("--help");
+    EXPECT_EQ(listed, read);
 }
 
 TEST(CaptureOptions, FramePlanCountsWholeFramesOfShowTime) {

@@ -1,6 +1,7 @@
 // The frame loop's own account of a run, which the programs write on standard error at their
-// end when VESPERINE_FRAME_RATE is set: frames presented, seconds since the show started, steps
-// run and given up, and the loop's mode ("paced" or "unpaced").
+// end when VESPERINE_FRAME_RATE is set: frames presented, the seconds of show it covers (paced: up
+// to the frame of its last pass that ran steps; unpaced: up to its end), steps run and passed over
+// by a catch-up ("given up"), and the loop's mode ("paced" or "unpaced").
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,9 +31,10 @@ inline LoopReport parseLoopReport(const std::string& output) {
     return LoopReport{};
 }
 
-// What a run of about five seconds must show: paced, no step ahead of the wall clock and none
-// missing but those of the last frame or two, at most one frame per step and 61 a second; free,
-// one step per frame and none given up.
+// What a run of about five seconds must show: paced, every step due by its last pass run or
+// passed over, none ahead of the wall clock, however slow its frames (the report's seconds end at
+// that pass, and carry two decimals), at most one frame per step and 61 a second; free, one step
+// per frame and none given up.
 inline void expectPacing(const LoopReport& r, bool free) {
     EXPECT_GT(r.seconds, 3.0);
     if (free) {
@@ -44,7 +46,7 @@ inline void expectPacing(const LoopReport& r, bool free) {
     EXPECT_EQ(r.mode, "paced");
     const double stepsDue = 60 * r.seconds;
     EXPECT_LE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue + 1);
-    EXPECT_GE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue - 15);
+    EXPECT_GE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue - 2);
     EXPECT_LE(r.frames, r.stepsRun);
     EXPECT_LE(r.frames / r.seconds, 61.0);
 }

@@ -1,4 +1,5 @@
-// Parsing of the vesperine-capture command line.
+// Parsing of the vesperine-capture command line: one row per option, with the kind of value it
+// takes and where the value goes, and the rules on how the options go together.
 #include "tools/capture/CaptureOptions.h"
 
 #include "demo/ShowTime.h"
@@ -7,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,207 @@ bool parseSize(const char* text, int* width, int* height) {
     return parseInt(w.c_str(), 1, maxSide, width) && parseInt(x + 1, 1, maxSide, height);
 }
 
+// The options as they are read, and what the rules on how they go together need beyond them.
+struct Reading {
+    CaptureOptions* options;
+    bool start = false, outputFile = false, still = false, preset = false;
+    int outputs = 0;  // outputs asked for; one at most
+
+    bool choose(CaptureOutput output) {
+        options->output = output;
+        ++outputs;
+        return true;
+    }
+};
+
+enum class Takes {
+    nothing,      // a switch; --name=VALUE is refused as taking no value
+    nothingBare,  // a switch known by its bare name alone: --name=VALUE is an unknown option, as
+                  // --palette has answered since before switches said "takes no value"
+    text,         // any text but the empty one: "NAME needs WHAT" for that
+    value,        // a value the row's reader checks: "NAME takes WHAT, not 'VALUE'" when refused
+};
+
+using Reader = bool (*)(const std::string& value, Reading* r);  // false refuses the value
+
+// The readers of most options: a switch, a text kept as it is, an output naming its file.
+template <bool CaptureOptions::*field>
+bool turnOn(const std::string&, Reading* r) {
+    r->options->*field = true;
+    return true;
+}
+template <std::string CaptureOptions::*field>
+bool keep(const std::string& value, Reading* r) {
+    r->options->*field = value;
+    return true;
+}
+template <CaptureOutput output>
+bool writeTo(const std::string& path, Reading* r) {
+    r->options->outputPath = path;
+    return r->choose(output);
+}
+
+bool readFps(const std::string& v, Reading* r) { return parseInt(v.c_str(), 1, maxFps, &r->options->fps); }
+bool readSize(const std::string& v, Reading* r) {
+    return parseSize(v.c_str(), &r->options->width, &r->options->height);
+}
+bool readStart(const std::string& v, Reading* r) { return r->start = parseSeconds(v.c_str(), &r->options->start); }
+bool readEnd(const std::string& v, Reading* r) {
+    return r->options->hasEnd = parseSeconds(v.c_str(), &r->options->end);
+}
+bool readStill(const std::string& v, Reading* r) {
+    return parseSeconds(v.c_str(), &r->options->stillTime) && (r->still = r->choose(CaptureOutput::Still));
+}
+bool readOutput(const std::string& v, Reading* r) {
+    r->options->outputPath = v;
+    return r->outputFile = true;
+}
+bool readHide(const std::string& v, Reading* r) {
+    if (v == "scenes") {
+        r->options->hideScenes = true;
+    } else if (v == "pictures") {
+        r->options->hidePictures = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+bool readRenderer(const std::string& v, Reading* r) {
+    using headless::Renderer;
+    const std::pair<const char*, Renderer> renderers[] = {
+        {"auto", Renderer::Auto}, {"software", Renderer::Software}, {"hardware", Renderer::Hardware}};
+    for (const auto& [name, renderer] : renderers) {
+        if (v == name) {
+            r->options->renderer = renderer;
+            return true;
+        }
+    }
+    return false;
+}
+bool readPreset(const std::string& v, Reading* r) {
+    for (const char* preset : {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower",
+                               "veryslow"}) {
+        if (v == preset) {
+            r->options->preset = v;
+            return r->preset = true;
+        }
+    }
+    return false;
+}
+
+struct OptionRow {
+    const char* name;
+    Takes takes;
+    const char* what;  // the value as a refusal names it
+    Reader read;       // puts the value in place
+};
+
+// One row per option, in the order of --help, whose text below has an entry for each.
+const OptionRow optionRows[] = {
+    {"--data", Takes::text, "a folder", keep<&CaptureOptions::dataDir>},
+    {"--fps", Takes::value, "a whole number from 1 to 1000", readFps},
+    {"--free-run", Takes::nothing, "", turnOn<&CaptureOptions::unpacedLoop>},
+    {"--size", Takes::value, "WIDTHxHEIGHT, each from 1 to 8192", readSize},
+    {"--start", Takes::value, "seconds from 0 to 86400", readStart},
+    {"--end", Takes::value, "seconds from 0 to 86400", readEnd},
+    {"--video", Takes::text, "a file name", writeTo<CaptureOutput::Video>},
+    {"--frames", Takes::text, "a file name", writeTo<CaptureOutput::Frames>},
+    {"--still", Takes::value, "seconds from 0 to 86400", readStill},
+    {"--output", Takes::text, "a file name", readOutput},
+    {"--contact-sheet", Takes::text, "a file name", writeTo<CaptureOutput::ContactSheet>},
+    {"--flash-report", Takes::text, "a file name", writeTo<CaptureOutput::FlashReport>},
+    {"--flash-map", Takes::text, "a file name", keep<&CaptureOptions::flashMapPath>},
+    {"--trace", Takes::text, "a file name", keep<&CaptureOptions::tracePath>},
+    {"--hide", Takes::value, "'scenes' or 'pictures'", readHide},
+    {"--palette", Takes::nothingBare, "", turnOn<&CaptureOptions::palette>},
+    {"--renderer", Takes::value, "'auto', 'software' or 'hardware'", readRenderer},
+    {"--preset", Takes::value, "one of x264's presets, ultrafast to veryslow", readPreset},
+};
+
+// How the options go together, in the order they are checked: the first broken rule is the
+// one reported.
+const struct {
+    bool (*broken)(const Reading& r);
+    const char* reason;
+} combinationRules[] = {
+    {[](const Reading& r) { return r.outputs > 1; },
+     "choose one of --video, --frames, --still, --contact-sheet and --flash-report"},
+    {[](const Reading& r) { return r.still && !r.outputFile; }, "--still needs --output FILE.png"},
+    {[](const Reading& r) { return r.outputFile && !r.still; }, "--output goes with --still SEC"},
+    {[](const Reading& r) { return r.still && (r.start || r.options->hasEnd); },
+     "--still picks its own frame; leave out --start and --end"},
+    {[](const Reading& r) { return r.options->output == CaptureOutput::None && r.options->tracePath.empty(); },
+     "nothing to do: give --video, --frames, --still, --contact-sheet, --flash-report or --trace"},
+    {[](const Reading& r) { return r.options->palette && r.options->output != CaptureOutput::ContactSheet; },
+     "--palette goes with --contact-sheet FILE.png"},
+    {[](const Reading& r) { return r.preset && r.options->output != CaptureOutput::Video; },
+     "--preset goes with --video FILE.mp4"},
+    {[](const Reading& r) {
+         return !r.options->flashMapPath.empty() && r.options->output != CaptureOutput::FlashReport;
+     },
+     "--flash-map goes with --flash-report FILE"},
+    {[](const Reading& r) { return r.options->hasEnd && r.options->end <= r.options->start; },
+     "--end must come after --start"},
+    {[](const Reading& r) {
+         return r.options->output == CaptureOutput::Video && (r.options->width % 2 != 0 || r.options->height % 2 != 0);
+     },
+     "a video needs an even width and height (H.264 in 4:2:0)"},
+};
+
+// One argument, "--name=value" split at its first '='.
+struct Argument {
+    std::string name;
+    bool hasInlineValue = false;
+    std::string inlineValue;
+};
+
+Argument splitArgument(const char* text) {
+    Argument a;
+    a.name = text;
+    const std::size_t eq = a.name.find('=');
+    if (a.name.rfind("--", 0) == 0 && eq != std::string::npos) {
+        a.inlineValue = a.name.substr(eq + 1);
+        a.name.resize(eq);
+        a.hasInlineValue = true;
+    }
+    return a;
+}
+
+const OptionRow* findOption(const Argument& a) {
+    for (const OptionRow& row : optionRows)
+        if (a.name == row.name) return row.takes == Takes::nothingBare && a.hasInlineValue ? nullptr : &row;
+    return nullptr;
+}
+
+// Reads the option of `row` given as `a`, its value taken from the next argument when it is not
+// inline (moving *i on past it). False with the reason in `error`.
+bool readOption(const OptionRow& row, const Argument& a, int argc, const char* const* argv, int* i,
+                Reading* reading, std::string* error) {
+    std::string value;
+    if (row.takes == Takes::nothing || row.takes == Takes::nothingBare) {
+        if (!a.hasInlineValue) return row.read(value, reading);
+        *error = a.name + " takes no value";
+        return false;
+    }
+    if (a.hasInlineValue) {
+        value = a.inlineValue;
+    } else if (*i + 1 < argc) {
+        value = argv[++*i];
+    } else {
+        *error = a.name + " needs a value";
+        return false;
+    }
+    if (row.takes == Takes::text && value.empty()) {
+        *error = a.name + " needs " + row.what;
+        return false;
+    }
+    if (!row.read(value, reading)) {
+        *error = a.name + " takes " + row.what + ", not '" + value + "'";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* captureUsage() {
@@ -70,8 +274,10 @@ const char* captureUsage() {
            "                        flash check covers the paced show only)\n"
            "  --size WxH            picture size (default 640x480; e.g. 800x600, 1024x768,\n"
            "                        1280x720, 1920x1080)\n"
-           "  --start SEC           first second written (default 0); earlier frames still run,\n"
-           "                        since the show's state is built frame by frame\n"
+           "  --start SEC           first second written (default 0); the show gets there by a\n"
+           "                        seek, which runs the steps before it without drawing them\n"
+           "                        (with --trace or --free-run, or from 242 s on, every frame\n"
+           "                        before it runs in turn instead, undrawn)\n"
            "  --end SEC             second to stop at, exclusive (default: the end of the\n"
            "                        soundtrack data/track.mp3)\n"
            "  --video FILE.mp4      an H.264 video with the soundtrack muxed in (needs ffmpeg;\n"
@@ -92,204 +298,67 @@ const char* captureUsage() {
            "                        one second: black 0 or 1, blue 2, teal 3, green 4, yellow\n"
            "                        5, orange 6, red 7 or more (a flash over a quarter of a\n"
            "                        window fails); white where its red transitions reach 7\n"
-           "  --trace FILE          one JSON object per step run and line: frame (the step),\n"
-           "                        drawn (false for a step only run), t, state, frame\n"
-           "                        counters, effect variables, random state (\"-\": standard\n"
-           "                        output); alone, frames are run and traced but not written\n"
+           "  --trace FILE          one JSON object per step run and line, from step 0: frame\n"
+           "                        (the step), drawn (false for a step no frame shows), t,\n"
+           "                        state, frame counters, effect variables, random state\n"
+           "                        (\"-\": standard output); alone, frames are run and traced\n"
+           "                        but not written\n"
            "  --hide scenes         the 3D scenes leave no pixels: their passes still run, so\n"
            "                        every frame number, random draw and cut is the full show's\n"
            "  --hide pictures       likewise for the pictures: background, overlays, flashes and\n"
            "                        the tunnel (may be given for both groups)\n"
-           "  --palette             with --contact-sheet: also print, per segment, the mean\n"
-           "                        hue of its picture weighted by saturation x value and the\n"
-           "                        share of that weight in each sixth of the hue circle\n"
+           "  --palette             with --contact-sheet: also print on standard output, per\n"
+           "                        segment's picture and for all of them, the mean hue\n"
+           "                        weighted by saturation x value, how colourful (that weight\n"
+           "                        per pixel), the weight's share in each sixth of the hue\n"
+           "                        circle and its share outside blue and magenta\n"
            "  --renderer WHICH      what draws: auto (default) a GPU where EGL finds one, else\n"
            "                        Mesa's software renderer, as LIBGL_ALWAYS_SOFTWARE=1 asks;\n"
            "                        software; or hardware, which fails with exit status 2 on a\n"
-           "                        machine without a GPU. The renderer is named on standard\n"
-           "                        error\n"
+           "                        machine without a GPU or when LIBGL_ALWAYS_SOFTWARE asks for\n"
+           "                        software. The renderer is named on standard error\n"
            "  --preset NAME         with --video: x264's preset, ultrafast, superfast, veryfast,\n"
            "                        faster, fast, medium, slow, slower or veryslow (default\n"
            "                        medium, for an archive; the faster ones spend less time\n"
            "                        and more bytes on the same quality)\n"
            "  --help                this text\n"
            "\n"
-           "A progress bar is shown on a terminal. Exit status: 0 done, 1 failed (missing data,\n"
-           "unwritable output, ffmpeg missing or failing, no GL driver; with --flash-report also\n"
-           "a show that exceeds the flash thresholds, after the report is written), 2 bad command\n"
-           "line or a renderer the machine does not have.\n";
+           "Progress goes to standard error: a bar on a terminal, otherwise a line every half\n"
+           "minute. Exit status: 0 done, 1 failed (missing data, unwritable output, ffmpeg\n"
+           "missing or failing, no GL driver; with --flash-report also a show that exceeds the\n"
+           "flash thresholds, after the report is written), 2 bad command line or a renderer the\n"
+           "machine does not have, 130 interrupted (Ctrl-C or SIGTERM: an unfinished video is\n"
+           "removed).\n";
+}
+
+std::vector<std::string> captureOptionNames() {
+    std::vector<std::string> names;
+    for (const OptionRow& row : optionRows) names.push_back(row.name);
+    return names;
 }
 
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
                          std::string* error) {
     *options = CaptureOptions();
-    bool hasStart = false, hasOutputFile = false, hasStill = false, hasPreset = false;
-    int outputs = 0;
-
+    Reading reading{options};
     for (int i = 0; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string inlineValue;
-        bool hasInlineValue = false;
-        const std::size_t eq = name.find('=');
-        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            inlineValue = name.substr(eq + 1);
-            name.resize(eq);
-            hasInlineValue = true;
-        }
-        if (name == "--help" || name == "-h") {
+        const Argument a = splitArgument(argv[i]);
+        if (a.name == "--help" || a.name == "-h") {  // whatever follows is not read
             options->help = true;
             return true;
         }
-        if (name == "--free-run") {
-            if (hasInlineValue) {
-                *error = "--free-run takes no value";
-                return false;
-            }
-            options->unpacedLoop = true;
-            continue;
-        }
-        if (name == "--palette" && !hasInlineValue) {
-            options->palette = true;
-            continue;
-        }
-        static const char* const withValue[] = {"--data",  "--fps",    "--size",   "--start",
-                                                "--end",   "--video",  "--frames", "--still",
-                                                "--output", "--contact-sheet", "--trace",
-                                                "--hide", "--flash-report", "--flash-map",
-                                                "--renderer", "--preset"};
-        bool known = false;
-        for (const char* n : withValue) known = known || name == n;
-        if (!known) {
+        const OptionRow* row = findOption(a);
+        if (!row) {
             *error = "unknown option '" + std::string(argv[i]) + "'";
             return false;
         }
-        std::string value;
-        if (hasInlineValue) {
-            value = inlineValue;
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            *error = name + " needs a value";
+        if (!readOption(*row, a, argc, argv, &i, &reading, error)) return false;
+    }
+    for (const auto& rule : combinationRules) {
+        if (rule.broken(reading)) {
+            *error = rule.reason;
             return false;
         }
-        const char* v = value.c_str();
-
-        if (name == "--data") {
-            if (value.empty()) { *error = "--data needs a folder"; return false; }
-            options->dataDir = value;
-        } else if (name == "--fps") {
-            if (!parseInt(v, 1, maxFps, &options->fps)) {
-                *error = "--fps takes a whole number from 1 to 1000, not '" + value + "'";
-                return false;
-            }
-        } else if (name == "--size") {
-            if (!parseSize(v, &options->width, &options->height)) {
-                *error = "--size takes WIDTHxHEIGHT, each from 1 to 8192, not '" + value + "'";
-                return false;
-            }
-        } else if (name == "--start" || name == "--end" || name == "--still") {
-            double seconds = 0.0;
-            if (!parseSeconds(v, &seconds)) {
-                *error = name + " takes seconds from 0 to 86400, not '" + value + "'";
-                return false;
-            }
-            if (name == "--start") { options->start = seconds; hasStart = true; }
-            if (name == "--end") { options->end = seconds; options->hasEnd = true; }
-            if (name == "--still") {
-                options->stillTime = seconds;
-                hasStill = true;
-                options->output = CaptureOutput::Still;
-                ++outputs;
-            }
-        } else if (name == "--output") {
-            if (value.empty()) { *error = "--output needs a file name"; return false; }
-            options->outputPath = value;
-            hasOutputFile = true;
-        } else if (name == "--hide") {
-            if (value == "scenes") {
-                options->hideScenes = true;
-            } else if (value == "pictures") {
-                options->hidePictures = true;
-            } else {
-                *error = "--hide takes 'scenes' or 'pictures', not '" + value + "'";
-                return false;
-            }
-        } else if (name == "--renderer") {
-            if (value == "auto") {
-                options->renderer = headless::Renderer::Auto;
-            } else if (value == "software") {
-                options->renderer = headless::Renderer::Software;
-            } else if (value == "hardware") {
-                options->renderer = headless::Renderer::Hardware;
-            } else {
-                *error = "--renderer takes 'auto', 'software' or 'hardware', not '" + value + "'";
-                return false;
-            }
-        } else if (name == "--preset") {
-            static const char* const presets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
-                                                  "medium",    "slow",      "slower",   "veryslow"};
-            bool knownPreset = false;
-            for (const char* preset : presets) knownPreset = knownPreset || value == preset;
-            if (!knownPreset) {
-                *error = "--preset takes one of x264's presets, ultrafast to veryslow, not '" + value + "'";
-                return false;
-            }
-            options->preset = value;
-            hasPreset = true;
-        } else if (name == "--flash-map") {
-            if (value.empty()) { *error = "--flash-map needs a file name"; return false; }
-            options->flashMapPath = value;
-        } else if (name == "--trace") {
-            if (value.empty()) { *error = "--trace needs a file name"; return false; }
-            options->tracePath = value;
-        } else {  // the outputs that name their own destination
-            if (value.empty()) { *error = name + " needs a file name"; return false; }
-            options->outputPath = value;
-            options->output = name == "--video"          ? CaptureOutput::Video
-                              : name == "--frames"       ? CaptureOutput::Frames
-                              : name == "--flash-report" ? CaptureOutput::FlashReport
-                                                         : CaptureOutput::ContactSheet;
-            ++outputs;
-        }
-    }
-
-    if (outputs > 1) {
-        *error = "choose one of --video, --frames, --still, --contact-sheet and --flash-report";
-        return false;
-    }
-    if (hasStill != hasOutputFile) {
-        *error = hasStill ? "--still needs --output FILE.png" : "--output goes with --still SEC";
-        return false;
-    }
-    if (hasStill && (hasStart || options->hasEnd)) {
-        *error = "--still picks its own frame; leave out --start and --end";
-        return false;
-    }
-    if (options->output == CaptureOutput::None && options->tracePath.empty()) {
-        *error = "nothing to do: give --video, --frames, --still, --contact-sheet, --flash-report "
-                 "or --trace";
-        return false;
-    }
-    if (options->palette && options->output != CaptureOutput::ContactSheet) {
-        *error = "--palette goes with --contact-sheet FILE.png";
-        return false;
-    }
-    if (hasPreset && options->output != CaptureOutput::Video) {
-        *error = "--preset goes with --video FILE.mp4";
-        return false;
-    }
-    if (!options->flashMapPath.empty() && options->output != CaptureOutput::FlashReport) {
-        *error = "--flash-map goes with --flash-report FILE";
-        return false;
-    }
-    if (options->hasEnd && options->end <= options->start) {
-        *error = "--end must come after --start";
-        return false;
-    }
-    if (options->output == CaptureOutput::Video &&
-        (options->width % 2 != 0 || options->height % 2 != 0)) {
-        *error = "a video needs an even width and height (H.264 in 4:2:0)";
-        return false;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class CaptureOutput {
     None,          // frames are only run (and traced when a trace file is given)
@@ -49,6 +50,8 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
 
 // The text of --help.
 const char* captureUsage();
+// The options parseCaptureOptions reads besides --help, in the order --help lists them.
+std::vector<std::string> captureOptionNames();
 
 // Which frames a run covers. Frame n is what the display shows at second n / fps: the last step
 // due by then (showStepOfFrame), or with --free-run the step run at that very time.
@@ -60,6 +63,7 @@ struct FramePlan {
 // The frames to run for `options` when the show ends at `endSeconds` (--end, or the end of the
 // soundtrack). A still runs up to and including its own frame and writes only that one.
 FramePlan planFrames(const CaptureOptions& options, double endSeconds);
+
 
 // The step frame `frame` shows: the last step due at second frame / fps, or with --free-run
 // the frame's own.
