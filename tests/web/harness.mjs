@@ -134,6 +134,38 @@ export const audioProbe = `
   };
 `;
 
+// A display of `hz` Hz in virtual time, put in place of the page's requestAnimationFrame and
+// clock before any of its scripts run (page.evaluateOnNewDocument): its frames come one after
+// the other as fast as the page takes them, each a period of the display later in virtual time,
+// and their callbacks read the clock a random 0 to `late` ms after the frame's time (a fixed
+// sequence from `seed`), as a busy page's do. Frame k is at k / hz s; performance.now() reads
+// the current frame's time plus its callbacks' delay. window.__display keeps the frame count
+// and, for each present, the frame it came in. Only virtual time counts, so nothing measured on
+// it depends on how fast the machine is.
+export const virtualDisplay = (hz, late, seed) => `(() => {
+  const period = 1000 / ${hz};
+  const display = window.__display = { frame: 0, presents: [] };
+  let time = 0, delay = 0, waiting = [], ids = 0, scheduled = false, draw = ${seed};
+  const random = () => (draw = (Math.imul(draw, 1664525) + 1013904223) >>> 0) / 4294967296;
+  Object.defineProperty(performance, 'now', { configurable: true, value: () => time + delay });
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    scheduled = false;
+    display.frame++;
+    time = display.frame * period;
+    delay = random() * ${late};
+    const callbacks = waiting;
+    waiting = [];
+    for (const [, callback] of callbacks) callback(time);
+  };
+  window.requestAnimationFrame = (callback) => {
+    waiting.push([++ids, callback]);
+    if (!scheduled) { scheduled = true; channel.port2.postMessage(0); }
+    return ids;
+  };
+  window.cancelAnimationFrame = (id) => { waiting = waiting.filter(([i]) => i !== id); };
+})();`;
+
 // Opens the page (with optional query) and waits for the start-up dialog; `prepare(page)`, when
 // given, runs before the page is opened (a viewport, a slow link). Every error the page leaves
 // uncaught from then on is kept for pageErrors().
