@@ -14,6 +14,7 @@ namespace {
 
 bool framesInFull = true;  // drawFramesInFull's choice, for the steps that are drawn
 bool glBehind = false;     // steps were only run since the last drawn one
+bool glLost = false;       // setGLContextLost's: no GL call at all
 
 // Set on every drawn step, never remembered: each GL context starts without a scissor.
 void rasterise(bool inFull) {
@@ -25,8 +26,8 @@ void rasterise(bool inFull) {
     }
 }
 
-// The idle pass, drawn (timeline drawn, flush, present) or only run (no GL call). `asPlayed`
-// takes the window as active and Escape as up.
+// The idle pass, drawn (timeline drawn, flush, present) or only run (no GL call; presented
+// when there is a `present`). `asPlayed` takes the window as active and Escape as up.
 bool pass(bool drawn, void (*present)(), bool asPlayed) {
     if ((windowActive || asPlayed) && (drawn ? drawTimelineFrame() : runTimelineFrame()) == 0) return false;
     if (keyDown[27] && !asPlayed) return false;
@@ -38,10 +39,8 @@ bool pass(bool drawn, void (*present)(), bool asPlayed) {
     // The wrap always uses sceneAmorp's range, whichever scene counter A drives.
     if (showState.frameCounterA <= sceneAmorp.firstFrame) showState.frameCounterA = sceneAmorp.lastFrame;
 
-    if (drawn) {
-        glFlush();
-        present();
-    }
+    if (drawn) glFlush();
+    if (present) present();
 
     if (flicker) showState.frameCounterA = 0;
     return true;
@@ -53,9 +52,11 @@ bool idlePass(void (*present)()) { return pass(true, present, false); }
 
 bool runStep(float demoTime, bool drawn, void (*present)()) {
     showState.demoTime = demoTime;
-    if (!drawn) {
+    if (!drawn || glLost) {
         glBehind = true;
-        return pass(false, nullptr, false);
+        // A drawn step of a lost context is still presented: the present is what paces the
+        // frames (and moves a stepped clock on); it shows nothing new.
+        return pass(false, drawn ? present : nullptr, false);
     }
     if (glBehind) {
         catchUpGLState();
@@ -72,3 +73,9 @@ void runShowStep(int64_t step) {
 }
 
 void drawFramesInFull(bool inFull) { framesInFull = inFull; }
+
+void setGLContextLost(bool lost) {
+    glLost = lost;
+    // A context given back holds start-up's state, not the last drawn step's.
+    if (!lost) glBehind = true;
+}

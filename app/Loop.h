@@ -14,7 +14,8 @@ bool idlePass(void (*present)());
 // (runTimelineFrame) and no flush or present, so it makes no GL call at all, while the show's
 // state, its random sequence and every value it carries move exactly as for a drawn step. The
 // first drawn step after steps that were only run first loads the GL state they left behind
-// (catchUpGLState). Returns idlePass's answer.
+// (catchUpGLState). While the GL context is lost, a drawn step is only run and presented (see
+// setGLContextLost). Returns idlePass's answer.
 bool runStep(float demoTime, bool drawn, void (*present)());
 
 // Step `step` of the show as a viewer who lets it play sees it, only run: demoTime from the
@@ -28,3 +29,10 @@ void runShowStep(int64_t step);
 // full frame never depends on the frames before it: each frame starts by clearing the whole
 // colour and depth buffers, and the show never reads pixels back nor sets the scissor itself.
 void drawFramesInFull(bool inFull);
+
+// Whether the GL context is lost (the web page's WebGL context, which a browser may take away
+// and give back). While it is, runStep makes no GL call: a drawn step is only run, then
+// presented all the same (the present paces the frames; it shows nothing new). Once it is back
+// and restoreGLState (app/Shell.h) has set it up as start-up left it, the next drawn step first
+// loads what the steps since the last drawn one left behind, as after steps only run.
+void setGLContextLost(bool lost);

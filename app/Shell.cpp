@@ -378,21 +378,34 @@ Result GLWindowProc(Handle window, uint32_t message, uintptr_t wParam, intptr_t 
 
 // [SECTION] Frame loop and entry
 
-void setStartupView() {
+namespace {
+
+// setStartupView's GL state.
+void loadStartupView() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(45.0, static_cast<double>(launchSettings.width) / launchSettings.height, 1.0, 3500.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    showState.perspectiveAngle = 45.0f;
 
     // Front faces are the clockwise ones.
     glCullFace(GL_BACK);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
+}
 
+}  // namespace
+
+void setStartupView() {
+    loadStartupView();
+    showState.perspectiveAngle = 45.0f;
     showState.frameCounterA = sceneAmorp.lastFrame;
     showState.frameCounterB = sceneAtunne.lastFrame;
+}
+
+void restoreGLState() {
+    restoreDemoGL();
+    loadStartupView();
 }
 
 int runFrameLoop() {

@@ -22,6 +22,13 @@ int WinMain();
 // with clockwise front faces, and frameCounterA/B seeded from sceneAmorp and sceneAtunne.
 void setStartupView();
 
+// A GL context that has lost everything (a lost WebGL context given back) set up again as
+// start-up left it: the show's textures uploaded again and the GL state of startDemo and
+// setStartupView set again (restoreDemoGL); the show's state is left alone, so the projection
+// of the step due comes with the next drawn step (setGLContextLost, app/Loop.h). Needs the
+// context current.
+void restoreGLState();
+
 // The frame loop: one message per pass, and when the queue is empty, the show's steps (see
 // app/ShowClock.h): every step due by the wall clock, the last one drawn and presented, the
 // others only run; with none due it waits. With `unpacedLoop`, the unpaced loop instead: the clock

@@ -1,6 +1,7 @@
 // Demo start-up: gives the texture registry its budget, loads the four scenes and their
 // animations in a fixed order, lends the key lists to the scenes, uploads the twelve pictures
-// and sets the GL state the whole show keeps.
+// and sets the GL state the whole show keeps; and puts all of that into GL again for a context
+// that lost it.
 #include "demo/Demo.h"
 
 #include "anim/Animation.h"
@@ -84,6 +85,17 @@ void setFog() {
     glEnable(GL_FOG);
 }
 
+// The GL state the whole show keeps, set once after the uploads.
+void setStandingGLState() {
+    setLights();
+    setFog();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);  // additive, weighted by the source alpha
+    glEnable(GL_BLEND);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glViewport(0, 0, launchSettings.width, launchSettings.height);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+}
+
 }  // namespace
 
 int startDemo() {
@@ -106,16 +118,17 @@ int startDemo() {
 
     // A picture that cannot be read leaves its number with whatever the upload gives it.
     for (const PictureFile& picture : pictureFiles)
-        loadPictureTexture(picture.path, static_cast<int32_t>(picture.number));
+        pictureTextures.load(picture.path, static_cast<int32_t>(picture.number));
 
-    setLights();
-    setFog();
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);  // additive, weighted by the source alpha
-    glEnable(GL_BLEND);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glViewport(0, 0, launchSettings.width, launchSettings.height);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+    setStandingGLState();
 
     showState.frameCounterC = sceneFlow.firstFrame;
     return 1;
+}
+
+void restoreDemoGL() {
+    // In start-up's order: the pictures last, so they win the numbers they share.
+    textureRegistry.uploadAgain();
+    pictureTextures.uploadAgain();
+    setStandingGLState();
 }

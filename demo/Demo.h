@@ -24,3 +24,9 @@ enum PictureTexture : uint32_t {
 // scene and animation loaded, 0 after the failure has been shown in the error box.
 // Needs a current GL context; runs once.
 int startDemo();
+
+// Everything startDemo put into GL, again, for a GL context that has lost it all (a browser
+// gave a lost WebGL context back): every texture uploaded from the pictures start-up kept (the
+// registry's, then the twelve pictures; no file is read) and the standing GL state set. The
+// show's state is left alone. Needs a current GL context, after a startDemo that returned 1.
+void restoreDemoGL();

@@ -1,6 +1,8 @@
 // The show's global objects, defined in one place so they are constructed in this order
-// (scenes, then the texture registry, then the animations) and destroyed in the reverse.
+// (scenes, then the texture registry and the pictures, then the animations) and destroyed in
+// the reverse.
 #include "anim/Animation.h"
+#include "gfx/Picture.h"
 #include "gfx/TextureRegistry.h"
 #include "scene/Scene.h"
 
@@ -10,6 +12,7 @@ Scene sceneCubes;
 Scene sceneFlow;
 
 TextureRegistry textureRegistry;
+PictureTextures pictureTextures;
 
 Animation animationAmorp;
 Animation animationAtunne;

@@ -1,5 +1,6 @@
 // JPEG pictures: one file decoded scanline by scanline with the IJG decompression interface
-// into packed RGB rows, then uploaded into a fixed GL texture number.
+// into packed RGB rows, then uploaded into a fixed GL texture number (and kept, for
+// PictureTextures).
 #include "gfx/Picture.h"
 
 #include "base/DataFile.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 // jpeglib.h needs FILE and size_t declared before it, and jerror.h its configuration.
 #include <jpeglib.h>
@@ -163,10 +165,12 @@ uint8_t* decodeJPEG(const char* path, int32_t& width, int32_t& height) {
     return pixels;
 }
 
-void loadPictureTexture(const char* path, int32_t textureNumber) {
-    int32_t width, height;
-    uint8_t* pixels = decodeJPEG(path, width, height);
+namespace {
 
+// The upload of a decoded picture (repeat wrap, linear filters, no mipmaps). It runs also when
+// decoding failed: the texture then gets the size the decoder knew (0 x 0 when the file did not
+// open) and no data.
+void uploadPicture(int32_t textureNumber, int32_t width, int32_t height, const uint8_t* pixels) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureNumber));
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -174,9 +178,40 @@ void loadPictureTexture(const char* path, int32_t textureNumber) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    // Uploaded even when decoding failed: the texture then gets the size the decoder knew
-    // (0 x 0 when the file did not open) and no data.
     glTexImage2D(GL_TEXTURE_2D, 0, 3, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, pixels);
+}
 
+}  // namespace
+
+void loadPictureTexture(const char* path, int32_t textureNumber) {
+    int32_t width, height;
+    uint8_t* pixels = decodeJPEG(path, width, height);
+    uploadPicture(textureNumber, width, height, pixels);
     delete[] pixels;
+}
+
+void PictureTextures::load(const char* path, int32_t textureNumber) {
+    int32_t width, height;
+    std::unique_ptr<uint8_t[]> pixels(decodeJPEG(path, width, height));
+    uploadPicture(textureNumber, width, height, pixels.get());
+    for (Kept& kept : kept_) {
+        if (kept.textureNumber != textureNumber) continue;
+        kept.width = width;
+        kept.height = height;
+        kept.pixels = std::move(pixels);
+        return;
+    }
+    kept_.push_back(Kept{textureNumber, width, height, std::move(pixels)});
+}
+
+void PictureTextures::uploadAgain() const {
+    for (const Kept& kept : kept_)
+        uploadPicture(kept.textureNumber, kept.width, kept.height, kept.pixels.get());
+}
+
+size_t PictureTextures::keptBytes() const {
+    size_t bytes = 0;
+    for (const Kept& kept : kept_)
+        if (kept.pixels) bytes += static_cast<size_t>(kept.width) * static_cast<size_t>(kept.height) * 3;
+    return bytes;
 }

@@ -60,6 +60,18 @@ void convertToThreeBytes(const uint8_t* in, int32_t bytesPerPixel, size_t count,
     }
 }
 
+// The upload of a loaded picture: the bytes go up in file order (blue, green, red) declared as
+// red, green, blue. Depths read as empty (no pixels) upload a 0 x 0 image.
+void uploadPicture(int32_t textureNumber, int32_t width, int32_t height, const uint8_t* pixels) {
+    const bool readable = pixels != nullptr;
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureNumber));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, readable ? width : 0, readable ? height : 0, 0, GL_RGB,
+                 GL_UNSIGNED_BYTE, pixels);
+}
+
 void releaseSlot(TextureSlot* slot) {
     delete[] slot->name;
     slot->name = nullptr;
@@ -235,15 +247,15 @@ int32_t TextureRegistry::loadTGA(const char* path, TextureSlot* slot, int32_t te
     poolCursor += cost;
     poolRemaining -= static_cast<int32_t>(cost);
 
-    // The bytes go up in file order (blue, green, red) declared as red, green, blue.
-    const bool readable = bytesPerPixel != 0;
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureNumber));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, readable ? width : 0, readable ? height : 0, 0, GL_RGB,
-                 GL_UNSIGNED_BYTE, readable ? slot->pixels : nullptr);
+    uploadPicture(textureNumber, width, height, slot->pixels);
 
     std::fclose(file);
     return 0;
+}
+
+void TextureRegistry::uploadAgain() const {
+    for (int32_t i = 0; i < slotCount; ++i) {
+        const TextureSlot& slot = slots[i];
+        if (slot.inUse) uploadPicture(slot.textureNumber, slot.width, slot.height, slot.pixels);
+    }
 }

@@ -48,6 +48,10 @@ public:
     // Reads one TGA picture into `slot` and uploads it as GL texture `textureNumber`.
     // 0 ok, 1 open/name, 2 budget, 3 memory. On failure the slot is left empty.
     int32_t loadTGA(const char* path, TextureSlot* slot, int32_t textureNumber);
+    // Uploads every loaded slot's picture again, from the pixels the slot keeps, exactly as
+    // loadTGA uploaded it: for a GL context that lost its textures. Reads no file and changes no
+    // slot. Needs a current GL context.
+    void uploadAgain() const;
 };
 
 // The one registry of the process, shared by the four scenes.

@@ -8,6 +8,11 @@
 // The window and device-context records, the message queue and the screen-saver question are
 // the shared emulation's (app/emulation).
 //
+// The browser may take the WebGL context away (a GPU reset, a driver update, too many contexts)
+// and give it back later, empty. The page tells; before each pass the backend stops the drawing
+// while it is lost and, once it is back, renews what emscripten's GL emulation made on it and
+// has the shell set it up again (restoreGLState). The clock, the show and the sound go on.
+//
 // [SECTION] Bridge to the page
 // [SECTION] Display mode, contexts
 // [SECTION] Start-up dialog
@@ -16,6 +21,8 @@
 // [SECTION] The emulation's native side
 #include "base/Platform.h"
 
+#include "app/Loop.h"
+#include "app/Shell.h"
 #include "app/emulation/Emulation.h"
 #include "app/web/WebBackend.h"
 
@@ -42,6 +49,9 @@ double vesperine_frame_time_microseconds();
 void vesperine_frame_presented(int count);
 void vesperine_player_status(double step, int paused, int looping);
 void vesperine_keep_screen_on();
+int vesperine_gl_context_lost();
+int vesperine_gl_context_restores();
+void vesperine_renew_gl_emulation();
 void vesperine_audio_support();  // brings in what SDL's Web Audio output needs from the runtime
 }
 
@@ -75,6 +85,9 @@ struct State {
 
     int64_t presented = 0;  // frames presented so far
     FramePace* pace = &displayPace;
+
+    bool glLost = false;  // the page's WebGL context is lost: nothing is drawn
+    int glRestores = 0;   // the page's restored contexts that have been set up again
 };
 
 State& state() {
@@ -86,6 +99,28 @@ State& state() {
 char glTag;
 
 bool popup(const Window& w) { return w.style == WindowStyle::Popup; }
+
+// Follows the page's WebGL context: lost, the show's steps are only run; given back, the
+// emulation's objects are made anew and the context gets start-up's GL state and the show's
+// textures again. The page counts the contexts it was given back, so one lost and given back
+// between two looks is set up all the same.
+void followGLContext() {
+    State& s = state();
+    if (!s.glContext) return;
+    if (vesperine_gl_context_lost()) {
+        if (!s.glLost) setGLContextLost(true);
+        s.glLost = true;
+        return;
+    }
+    const int restores = vesperine_gl_context_restores();
+    if (restores == s.glRestores) return;
+    s.glRestores = restores;
+    vesperine_renew_gl_emulation();
+    vglLayerStart();
+    restoreGLState();
+    s.glLost = false;
+    setGLContextLost(false);
+}
 
 }  // namespace
 
@@ -245,8 +280,10 @@ void raiseWindow(Window&) {}
 void focusWindow(Window&) {}
 bool applyPixelFormat(DeviceContext&, const PixelFormatRequest&) { return true; }
 
-// Moves the page's queued events into the message queue.
+// Moves the page's queued events into the message queue; first looks at the GL context, so that
+// no step of the pass that follows draws on a lost one.
 void pumpEvents() {
+    followGLContext();
     if (!messageQueue().empty()) return;
     State& s = state();
     int32_t e[3];

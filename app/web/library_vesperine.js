@@ -77,6 +77,46 @@ mergeInto(LibraryManager.library, {
     return ctx ? 1 : 0;
   },
 
+  // --- A lost WebGL context ------------------------------------------------------------------
+  // The page (index.html) takes the context's lost and restored events. Lost: the page's word,
+  // or the context's own before its event has come (a loss is known at once, its event later).
+  vesperine_gl_context_lost: function () {
+    return Module.page.glLost || (GLctx && GLctx.isContextLost()) ? 1 : 0;
+  },
+  // How many times the browser has given the context back so far.
+  vesperine_gl_context_restores: function () { return Module.page.glRestores; },
+  // A context given back is the same WebGL object, empty: every object made on it before is
+  // dead. Emscripten's GL emulation keeps some of its own, which are made anew here: the
+  // extensions it enabled (their objects die with the context), its temporary vertex and index
+  // buffers (GL.generateTempBuffers, with the index buffer of GL_QUADS), and the shader programs
+  // it built for the fixed-function state (its renderer cache, built again on the next draws).
+  // The texture names the program holds get new texture objects under the same names, empty
+  // until the program uploads them again. Everything else the emulation keeps is plain
+  // JavaScript state (matrices and their stacks, the client arrays, fog, the texture units'
+  // enables) and stays valid; its two init functions must not run again, as they would reset
+  // the matrices and the client arrays.
+  vesperine_renew_gl_emulation__deps: ['$GL', '$GLImmediate'],
+  vesperine_renew_gl_emulation: function () {
+    var context = GL.currentContext;
+    context.initExtensionsDone = false;
+    GL.initExtensions(context);
+    GL.generateTempBuffers(true, context);
+    GLImmediate.rendererCache = GLImmediate.MapTreeLib.create();
+    GLImmediate.currentRenderer = null;
+    GLImmediate.lastRenderer = null;
+    GLImmediate.lastProgram = null;
+    GLImmediate.lastArrayBuffer = null;
+    GLImmediate.lastStride = -1;
+    GLImmediate.fixedFunctionProgram = 0;
+    GLImmediate.matricesModified = true;
+    for (var name = 1; name < GL.textures.length; name++) {
+      if (!GL.textures[name]) continue;
+      var texture = GLctx.createTexture();
+      texture.name = name;
+      GL.textures[name] = texture;
+    }
+  },
+
   // --- Messages ------------------------------------------------------------------------------
   // Takes the oldest event the page queued as a window message: writes message, wParam and
   // lParam as three 32-bit values and returns 1, or returns 0 when none is pending.

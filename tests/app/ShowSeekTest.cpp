@@ -122,6 +122,37 @@ TEST_F(OnlyRunSteps, SegmentFiveKeepsItsNarrowPerspectiveAcrossStepsThatAreOnlyR
     EXPECT_EQ(showState.perspectiveAngle, 25.0f);
 }
 
+// A lost GL context: the drawn steps are only run, no GL call at all, yet presented, and the
+// show moves as played; once the context is back, the next drawn step draws again.
+TEST_F(OnlyRunSteps, WhileTheContextIsLostDrawnStepsMakeNoGLCallArePresentedAndMoveAsPlayed) {
+    static int presents;
+    presents = 0;
+    const auto countPresent = [] { ++presents; };
+    const int64_t first = segmentStartStep(5) - 300;  // across a cue, and into the narrow perspective
+    showState = played().before[static_cast<size_t>(first)];
+
+    const int64_t callsBefore = countingGL::calls();
+    std::vector<std::string> lines;
+    {
+        // Given back however the block ends, so no other test runs with a lost context.
+        struct Lost {
+            Lost() { setGLContextLost(true); }
+            ~Lost() { setGLContextLost(false); }
+        } lost;
+        for (int64_t n = first; n < first + 600; ++n) {
+            ASSERT_TRUE(runStep(stepTime(n), true, countPresent));
+            lines.push_back(traceOf(n));
+        }
+    }
+    EXPECT_EQ(countingGL::calls() - callsBefore, 0);
+    EXPECT_EQ(presents, 600);
+    EXPECT_EQ(lines, playedTrace(first, 600));
+    const int64_t callsAfter = countingGL::calls();
+    ASSERT_TRUE(runStep(stepTime(first + 600), true, countPresent));
+    EXPECT_GT(countingGL::calls(), callsAfter);
+    EXPECT_EQ(traceOf(first + 600), played().trace[static_cast<size_t>(first + 600)]);
+}
+
 // Every seek: the steps from there are the played show's.
 TEST_F(ShowSeek, FromAnyStateToAnyStepTheShowGoesOnAsPlayed) {
     ShowSeeker seeker(startState());

@@ -313,3 +313,46 @@ TEST_F(PictureTextureTest, FailedDecodesStillUploadTheSizeTheyKnew) {
 }
 
 }  // namespace
+
+// A GL context that lost its textures gets the pictures back without a file being read: into a
+// new context, each number's kept picture goes up as load put it (the failed decode's size too),
+// and a number loaded again keeps only its later picture.
+TEST_F(PictureTextureTest, KeptPicturesGoUpAgainIntoANewContextWithoutTheFiles) {
+    writeJpeg(dir.file("data/colour.jpg"), 16, 32, 3, JCS_RGB, redOverBlue());
+    writeJpeg(dir.file("data/whole.jpg"), 64, 48, 3, JCS_RGB, noise());
+    dir.write("data/cut.jpg", cutInsideScan(readFile(dir.file("data/whole.jpg"))));
+    PictureTextures pictures;
+    ::testing::internal::CaptureStderr();
+    pictures.load("data\\whole.jpg", 101);
+    pictures.load("data\\cut.jpg", 1144);
+    pictures.load("data\\colour.jpg", 101);  // replaces the first
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pictures.keptBytes(), size_t{16 * 32 * 3});
+    Bytes texels(16 * 32 * 3);
+    glBindTexture(GL_TEXTURE_2D, 101);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    for (const char* path : {"data/colour.jpg", "data/whole.jpg", "data/cut.jpg"}) std::remove(dir.file(path).c_str());
+
+    TestGLContext fresh;  // current from here on, with no texture of the old one
+    ASSERT_TRUE(fresh.ok());
+    pictures.uploadAgain();
+    GLint width = 0, height = 0;
+    textureSize(101, width, height);
+    ASSERT_EQ(width, 16);
+    ASSERT_EQ(height, 32);
+    Bytes again(texels.size());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, again.data());
+    EXPECT_EQ(again, texels);
+    GLint wrapS = 0, wrapT = 0, minFilter = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    EXPECT_EQ(wrapS, GL_REPEAT);
+    EXPECT_EQ(wrapT, GL_REPEAT);
+    EXPECT_EQ(minFilter, GL_LINEAR);
+    textureSize(1144, width, height);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -315,3 +316,36 @@ TEST_F(TextureRegistryTest, PixelsMissingFromAShortFileAreZero) {
 }
 
 }  // namespace
+
+// A GL context that lost its textures gets them back from the slots: into a new context, every
+// loaded picture goes up as loadTGA put it, with its filters; an empty image stays empty.
+TEST_F(TextureRegistryTest, UploadAgainPutsEveryLoadedPictureIntoANewContextAsLoaded) {
+    dir.write("gfx/wide.tga", tgaFile(3, 2, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    dir.write("gfx/deep.tga", tgaFile(1, 2, 32, {10, 20, 30, 40, 50, 60, 70, 80}));
+    dir.write("gfx/indexed.tga", tgaFile(4, 4, 8, Bytes(16, 7)));
+    std::vector<std::pair<int32_t, TexImage>> loaded;
+    for (const char* name : {"wide.tga", "deep.tga", "indexed.tga"}) {
+        TextureSlot* slot = get(name);
+        ASSERT_NE(slot, nullptr) << name;
+        loaded.emplace_back(slot->textureNumber, readTexture(slot->textureNumber));
+    }
+    ASSERT_EQ(loaded[0].second.width, 3);
+
+    TestGLContext fresh;  // current from here on, with no texture of the old one
+    ASSERT_TRUE(fresh.ok());
+    ASSERT_EQ(readTexture(loaded[0].first).width, 0);
+    registry.uploadAgain();
+    for (const auto& [number, image] : loaded) {
+        const TexImage again = readTexture(number);
+        EXPECT_EQ(again.width, image.width) << "texture " << number;
+        EXPECT_EQ(again.height, image.height) << "texture " << number;
+        EXPECT_EQ(again.rgb, image.rgb) << "texture " << number;
+        GLint minFilter = 0, magFilter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+        EXPECT_EQ(minFilter, GL_LINEAR) << "texture " << number;
+        EXPECT_EQ(magFilter, GL_LINEAR) << "texture " << number;
+    }
+    EXPECT_EQ(registry.slotCount, 3);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
