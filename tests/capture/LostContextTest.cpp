@@ -6,6 +6,7 @@
 #include "app/Loop.h"
 #include "app/Shell.h"
 #include "app/headless/OffscreenGL.h"
+#include "demo/ShowTime.h"
 #include "tests/support/TempDir.h"
 #include "tools/capture/Capture.h"
 
@@ -32,7 +33,7 @@ protected:
     // The show loads once per process, on its own context; each loss below makes another.
     static void SetUpTestSuite() {
         show = new OffscreenShow;
-        ASSERT_EQ(show->createContext(kWidth, kHeight), headless::GLFailure::None);
+        ASSERT_EQ(show->createContext(kWidth, kHeight, headless::Renderer::Software), headless::GLFailure::None);
         ScopedWorkingDirectory inData(dataDir);
         ASSERT_TRUE(show->start());
     }
@@ -61,12 +62,12 @@ protected:
         for (int64_t n = 0; n < lostAt; ++n) EXPECT_TRUE(show->runFrame(n, kFps, n == lostAt - 1));
 
         replacement = std::make_unique<headless::OffscreenGL>();
-        EXPECT_EQ(replacement->create(), headless::GLFailure::None);
+        EXPECT_EQ(replacement->create(headless::Renderer::Software), headless::GLFailure::None);
         EXPECT_EQ(replacement->makeCurrent(kWidth, kHeight), headless::GLFailure::None);
         setGLContextLost(true);
         presents = 0;
         for (int64_t n = lostAt; n < frame; ++n)
-            EXPECT_TRUE(runStep(OffscreenShow::frameTime(n, kFps), true, countPresent));
+            EXPECT_TRUE(runStep(unpacedFrameTime(n, kFps), true, countPresent));
         EXPECT_EQ(presents, frame - lostAt) << "a drawn step of a lost context is still presented";
         if (restore) restoreGLState();
         setGLContextLost(false);
