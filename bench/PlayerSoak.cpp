@@ -17,6 +17,7 @@
 #include "demo/Trace.h"
 #include "music/Music.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,10 @@ long residentKiB() {
     return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
+// The C heap's bytes in use (printed beside the resident size, which also moves with the pages
+// the allocator keeps or gives back).
+long heapInUseKiB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
+
 // The viewer and the machine, by a fixed sequence.
 struct Viewer {
     uint32_t state = 20261213u;
@@ -64,6 +69,7 @@ struct Soak {
     Viewer viewer;
     std::vector<std::pair<int64_t, std::string>> samples;  // drawn steps and their trace lines
     std::vector<long> resident;                              // KiB, at the end of each minute
+    std::vector<long> heapInUse;                             // KiB, at the end of each minute
     int64_t nextMinute = 60 * ticksPerSecond;
     bool done = false;
 
@@ -117,8 +123,9 @@ struct Soak {
         now = to;
         if (now >= nextMinute) {
             resident.push_back(residentKiB());
-            std::printf("minute %3zu: resident %7ld KiB, %5lld moves\n", resident.size(), resident.back(),
-                        static_cast<long long>(actions));
+            heapInUse.push_back(heapInUseKiB());
+            std::printf("minute %3zu: resident %7ld KiB, heap in use %6ld KiB, %5lld moves\n", resident.size(),
+                        resident.back(), heapInUse.back(), static_cast<long long>(actions));
             std::fflush(stdout);
             nextMinute += 60 * ticksPerSecond;
         }
@@ -164,6 +171,7 @@ int main(int argc, char** argv) {
                 soak.width, soak.height);
 
     headless::reset();
+    headless::recordCalls(false);  // a line a present would be a leak of the soak's own
     headlessAudio::reset();
     resetShellGlobals();
     playerControls = true;
@@ -213,10 +221,14 @@ int main(int argc, char** argv) {
     const long first = soak.resident.empty() ? -1 : soak.resident.front();
     const long last = soak.resident.empty() ? -1 : soak.resident.back();
     const bool flat = first > 0 && last - first <= soak.allowKiB;
+    const long heapFirst = soak.heapInUse.empty() ? -1 : soak.heapInUse.front();
+    const long heapLast = soak.heapInUse.empty() ? -1 : soak.heapInUse.back();
     std::printf("%lld moves (%lld stalls, %lld minimised), %zu frames sampled, %d not the played show's;\n"
+                "heap in use %ld KiB after the first minute, %ld KiB at the end: %+ld KiB;\n"
                 "resident %ld KiB after the first minute, %ld KiB at the end: %+ld KiB (allowed %+ld): %s\n",
                 static_cast<long long>(soak.actions), static_cast<long long>(soak.stalls),
-                static_cast<long long>(soak.minimised), soak.samples.size(), mismatches, first, last, last - first,
+                static_cast<long long>(soak.minimised), soak.samples.size(), mismatches, heapFirst, heapLast,
+                heapLast - heapFirst, first, last, last - first,
                 soak.allowKiB, flat && mismatches == 0 ? "pass" : "FAIL");
     return flat && mismatches == 0 ? 0 : 1;
 }

@@ -40,6 +40,9 @@ void failCall(const std::string& name);
 // "restoreDisplayMode", "unregisterWindowClass OpenGL", "swapBuffers", "postQuitMessage 0",
 // "defWindowProc <message> <wParam>", "messageBox <caption>: <text>".
 const std::vector<std::string>& calls();
+// Whether calls() gets its lines (true until reset). A long run turns it off: it would keep a
+// line for every present and every key.
+void recordCalls(bool record);
 
 // --- Message boxes -----------------------------------------------------------------------
 struct MessageBoxRecord {

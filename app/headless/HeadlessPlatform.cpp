@@ -56,6 +56,7 @@ struct State {
 
     bool fixedClock = false;
     int64_t counter = 0, frequency = 1;
+    bool recordCalls = true;
 };
 
 State& state() {
@@ -142,13 +143,15 @@ bool windowVisible(platform::Handle window) {
 
 const std::vector<uint8_t>& presentedFrame() { return state().presented; }
 
+void recordCalls(bool record) { state().recordCalls = record; }
+
 }  // namespace headless
 
 // [SECTION] The emulation's native side: records only
 
 namespace emulation::native {
 
-bool recordsCalls() { return true; }
+bool recordsCalls() { return state().recordCalls; }
 bool openWindow(Window&, const char*) { return true; }
 void closeWindow(Window&) {}
 void showWindow(Window&) {}
