@@ -1,8 +1,12 @@
 // The frame loop: the shared random sequence, one idle pass (flicker, its suppression in states
 // 3 and 4, the wrap against sceneAmorp, the order around the present), and the loop around it
 // (messages first, the clock on every pass, how the loop ends).
-// The window is kept minimised (windowActive false) so the timeline is never called: these
-// tests see the loop's own use of the random sequence and of frameCounterA alone.
+// The window is kept minimised (windowActive false) so the idle pass never calls the timeline:
+// these tests see the loop's own use of the random sequence and of frameCounterA alone. The
+// paced loop runs no step at all for a minimised window (it waits for the message that brings
+// it back), so its runs here have the window shown: the timeline's steps run on empty scenes
+// without a GL context, and what is checked of them is the loop's: its swaps, its clock, how it
+// ends.
 #include "tests/app/ShellFixture.h"
 
 #include "app/Loop.h"
@@ -45,6 +49,7 @@ protected:
     // pass, the first only run.
     void useLoop(bool free) {
         unpacedLoop = free;
+        windowActive = !free;  // see the top
         clockStart = 0;
         clockFrequency = free ? 0 : 60;
         ticks = 0;
