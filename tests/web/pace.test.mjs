@@ -1,9 +1,7 @@
-// The show's pace in the page, on virtual displays: the page's requestAnimationFrame and clock
-// are replaced, before any of its scripts run, by a display whose frames come one after the
-// other as fast as the page takes them, each a period of the display later in virtual time,
-// and whose callbacks read the clock a random 0 to `late` ms after the frame's time, as a busy
-// page's do. Only virtual time counts, so nothing here depends on how fast the machine is (the
-// wall-clock figures are bench/web/pace-bench.mjs's).
+// The show's pace in the page, on virtual displays (virtual-display.mjs): frames one period
+// apart in virtual time, whose callbacks read the clock a random 0 to `late` ms after the frame's
+// time, as a busy page's do. Only virtual time counts, so nothing here depends on how fast the
+// machine is (the wall-clock figures are bench/web/pace-bench.mjs's).
 //
 // The page runs with ?test-pace: the player on the page's own clock and display, nothing
 // rasterised, the trace of every step, drawn or only run, handed to the page.
@@ -22,49 +20,13 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import { dist, launch, serve, requireBuilt, waitEnded } from './harness.mjs';
+import { installVirtualDisplay } from './virtual-display.mjs';
 
 requireBuilt();
 const reference = process.env.VESPERINE_WEB_REFERENCE;
 const data = process.env.VESPERINE_WEB_DATA;
 
 const settle = 60;  // display frames left out at the start: the show's first pass
-
-// A display of `hz` Hz in virtual time (see the top). Frame k is at k / hz s; performance.now()
-// reads the current frame's time plus its callbacks' delay. window.__display keeps the frame
-// count and, for each present, the frame it came in.
-const virtualDisplay = (hz, late, seed) => `(() => {
-  const period = 1000 / ${hz};
-  const display = window.__display = { frame: 0, presents: [] };
-  let time = 0, delay = 0, waiting = [], ids = 0, scheduled = false, draw = ${seed};
-  const random = () => (draw = (Math.imul(draw, 1664525) + 1013904223) >>> 0) / 4294967296;
-  Object.defineProperty(performance, 'now', { configurable: true, value: () => time + delay });
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => {
-    scheduled = false;
-    display.frame++;
-    time = display.frame * period;
-    delay = random() * ${late};
-    const callbacks = waiting;
-    waiting = [];
-    for (const [, callback] of callbacks) callback(time);
-  };
-  window.requestAnimationFrame = (callback) => {
-    waiting.push([++ids, callback]);
-    if (!scheduled) { scheduled = true; channel.port2.postMessage(0); }
-    return ids;
-  };
-  window.cancelAnimationFrame = (id) => { waiting = waiting.filter(([i]) => i !== id); };
-})();`;
-
-// Notes the display frame of every present (the program tells the page of each).
-const notePresents = () => {
-  const page = Module.page;
-  const framePresented = page.framePresented;
-  page.framePresented = function (count) {
-    window.__display.presents.push(window.__display.frame);
-    return framePresented.call(this, count);
-  };
-};
 
 const frameOf = (line) => JSON.parse(line).frame;
 
@@ -75,10 +37,10 @@ async function runPage(browser, url, { query, hz, late, seconds }) {
   const page = await browser.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e && e.stack ? e.stack : e)));
-  await page.evaluateOnNewDocument(virtualDisplay(hz, late, 20261213));
+  await page.evaluateOnNewDocument(installVirtualDisplay, { hz, late, seed: 20261213 });
   await page.goto(url + 'index.html' + query);
   await page.waitForSelector('#dialog:not([hidden])', { timeout: 60000 });
-  await page.evaluate(notePresents);
+  await page.evaluate(() => window.__display.watchPresents());
   await page.click('#ctl1010');  // Windowed Mode
   await page.click('#ctl1011');  // No Sound
   await page.click('#ctl1');     // BeginDemo
