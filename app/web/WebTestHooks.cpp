@@ -16,6 +16,8 @@
 #include "music/Music.h"
 
 #include <GL/gl.h>
+#include <emscripten/emscripten.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -153,6 +155,10 @@ void runBenchmark(int64_t step, bool) {
 }
 
 }  // namespace
+
+// The C heap's bytes in use, for the soak's memory figures (tests/web/soak.mjs). The page calls
+// it while the program waits for a frame.
+extern "C" EMSCRIPTEN_KEEPALIVE int vesperine_test_heap_in_use() { return mallinfo().uordblks; }
 
 void startTestRunIfAsked() {
     if (vesperine_test_param("test-bench")) {

@@ -17,4 +17,7 @@
 // ?test-bench (bench/web/seek-bench.mjs) plays the show as a viewer's page does; after its
 // first step it hands the page, as trace lines, the times of the whole show only run and of
 // 100 seeks, of the show alone and of a player with its soundtrack, then goes on.
+//
+// Whatever the run, the page may call Module._vesperine_test_heap_in_use() for the C heap's
+// bytes in use (the soak's memory figures).
 void startTestRunIfAsked();
