@@ -44,8 +44,8 @@ long residentKiB() {
     return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
-// The C heap's bytes in use: what a leak adds to, without the allocator's and the page cache's
-// ups and downs that move the resident size by a megabyte either way.
+// The C heap's bytes in use (printed beside the resident size, which also moves with the pages
+// the allocator keeps or gives back).
 long heapInUseKiB() { return static_cast<long>(mallinfo2().uordblks / 1024); }
 
 // The viewer and the machine, by a fixed sequence.

@@ -54,14 +54,7 @@ public:
         vesperine_test_next_task();  // not the display's pace: only the browser's other tasks
     }
 
-    // The state after each presented frame is traced before the clock moves on to the next.
-    int64_t counter() override {
-        while (traced < presentedFrames) {
-            vesperine_test_trace(formatTraceLine(readTraceRecord(traced)).c_str());
-            ++traced;
-        }
-        return presentedFrames;
-    }
+    int64_t counter() override { return presentedFrames; }
 
     int64_t frequency() override { return 60; }
 
@@ -71,8 +64,11 @@ public:
 
 private:
     int64_t presentedFrames = 0;
-    int64_t traced = 0;
 };
+
+// The stepped run's observer: the state after each frame, once its whole pass has run (the
+// flicker comes after the present, whose return reads the clock), as the capture traces it.
+void traceFrame(int64_t frame, bool) { vesperine_test_trace(formatTraceLine(readTraceRecord(frame)).c_str()); }
 
 // The paced run's observer: every step the loop runs, drawn or not, becomes a trace line.
 void traceStep(int64_t step, bool drawn) {
@@ -176,4 +172,5 @@ void startTestRunIfAsked() {
     if (!vesperine_test_param("test-step")) return;
     static SteppedPace pace;
     setFramePace(pace);
+    stepObserver = traceFrame;
 }

@@ -316,16 +316,10 @@ test('with ?controls=0 there is no bar, and every key but Escape leaves the show
   const jump = frames.findIndex((f, i) => i > 0 && (f <= frames[i - 1] || f - frames[i - 1] >= 300));
   assert.equal(jump, -1, jump < 0 ? '' : `the show went from step ${frames[jump - 1]} to ${frames[jump]}`);
 
-  // Every step run has the state of the native show that runs the same steps (those given up
-  // at the start included): the keys changed nothing in the show.
+  // Every step run has the played show's state at that step (steps a loaded machine gives up
+  // at the start are passed over by a seek): the keys changed nothing in the show.
   const trace = await endShow(page);
-  const steps = path.join(out, 'steps.txt');
-  fs.writeFileSync(steps, trace.map(frameOf).join('\n') + '\n');
-  const sameSteps = path.join(out, 'same-steps');
-  fs.mkdirSync(sameSteps);
-  await promisify(execFile)(reference, [data, sameSteps, '@' + steps, '', '0'], { maxBuffer: 1 << 24 });
-  const expected = fs.readFileSync(path.join(sameSteps, 'trace.jsonl'), 'utf8').trimEnd().split('\n');
-  assert.equal(expected.length, trace.length);
-  const first = trace.findIndex((line, i) => state(line) !== state(expected[i]));
-  assert.equal(first, -1, first < 0 ? '' : `step ${frameOf(trace[first])}:\n  web    ${trace[first]}\n  native ${expected[first]}`);
+  const first = trace.findIndex((line) => state(line) !== native[frameOf(line)]);
+  assert.equal(first, -1, first < 0 ? '' :
+    `step ${frameOf(trace[first])}:\n  web    ${trace[first]}\n  native ${native[frameOf(trace[first])]}`);
 });

@@ -31,6 +31,7 @@ const rate = 44100;
 const framesPerStep = rate / 60;
 const decoderRounding = 2;  // in 16 bits: what a sample heard may lie off the native decode's
 const settleSeconds = 1;  // left out of the pace checks at the start: the show's first passes
+const catchUp = 12;  // the most steps a pass runs (ShowClock::maxStepsPerPass)
 
 // Each cue's window (the longest is a second long) lies wholly inside one stall of 1.6 s.
 const cueStarts = [18.5, 36.8, 55.08, 90.5, 96.0, 114.6, 151.3, 187.7, 206.0, 224.7];
@@ -149,7 +150,7 @@ test('after a stall, of any length and across any cue\'s window, the first frame
     const due = after.step - before.step;
     const ran = run.trace.filter((line) => frameOf(line) > before.step && frameOf(line) <= after.step).length;
     console.log(`${name}: ${after.frame - before.frame} frames apart, ${due} steps due, ${due - ran} passed over`);
-    assert.equal(due - ran, Math.max(0, due - 12), `${name}: ${due} steps due, ${ran} run`);
+    assert.equal(due - ran, Math.max(0, due - catchUp), `${name}: ${due} steps due, ${ran} run`);
   });
   assertPlayedShow(run.trace);
 });

@@ -33,8 +33,9 @@ export function installVirtualDisplay({ hz, late = 0, seed = 20261213, stalls = 
     frame: 0,
     presents: [],  // the frame of each present, once watchPresents() is called
     stalls: [],    // { from, to }: the last frame before the stall and the first after it
-    hides: [],     // { from, to, frames, traced, presents }: frames around the hidden stretch, and
-                   // the frames given, the steps traced (their numbers) and the presents made meanwhile
+    hides: [],     // { from, to, frames, traced, presents }: the frame the page went hidden at and
+                   // the first one it was shown again at; the frames given, the steps traced (their
+                   // numbers) and the presents made meanwhile
     held: null,    // the hold the display stands at (seconds), or null
     acts: [],      // the viewer's acts: [second, what]
     audio: null,   // { start: ms, blocks, frames, left, right } once the program's sound starts
@@ -238,7 +239,8 @@ export function installVirtualDisplay({ hz, late = 0, seed = 20261213, stalls = 
 }
 
 // The sound the virtual output was given (audio: 'record'), both channels interleaved as
-// 16-bit samples in base64, for the test to compare with the native decode.
+// 16-bit samples in base64, and when (ms of virtual time) its first sample played; for the test
+// to compare with the native decode.
 export function recordedSound() {
   const a = window.__display.audio;
   if (!a) return null;
@@ -254,5 +256,5 @@ export function recordedSound() {
   const bytes = new Uint8Array(samples.buffer);
   let text = '';
   for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  return { start: a.start, blockFrames: a.frames, base64: btoa(text) };
+  return { start: a.start, base64: btoa(text) };
 }
