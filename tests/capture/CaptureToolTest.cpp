@@ -95,6 +95,28 @@ Picture readPng(const std::string& path) {
 }
 
 // The share of pixels brighter than a dark grey.
+// The rows of --palette's lightness table by segment name ("1" ... "11", "all"): the mean L*
+// 5th percentile, median, 95th percentile, shares below 15 and above 80 (percent) and the mean
+// neighbour step.
+struct LightnessRow {
+    double p5, median, p95, dark, bright, step;
+};
+std::map<std::string, LightnessRow> lightnessTable(const std::string& out) {
+    std::map<std::string, LightnessRow> rows;
+    std::istringstream in(out.substr(std::min(out.size(), out.find("Lightness L*"))));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Title", 0) == 0) break;
+        std::istringstream fields(line);
+        std::string name;
+        int frames = 0;
+        LightnessRow r{};
+        char percent;
+        if (fields >> name >> frames >> r.p5 >> r.median >> r.p95 >> r.dark >> percent >> r.bright >> percent >> r.step)
+            rows[name] = r;
+    }
+    return rows;
+}
+
 double litShare(const Picture& p) {
     if (p.rgb.empty()) return 0.0;
     std::size_t lit = 0;
@@ -488,6 +510,7 @@ TEST_F(CaptureTool, ContactSheetHasEverySegmentAndItsPaletteFigures) {
     int farFromViolet = 0, nightsWithAThirdColour = 0;
     double allOutsideBlueAndMagenta = -1.0, allThirdColour = -1.0;
     for (std::string line; std::getline(table, line);) {
+        if (line.rfind("Lightness", 0) == 0) break;  // the hue table ends where the lightness one starts
         std::istringstream fields(line);
         std::string name;
         double hue = -1.0, colourful = 0.0;
@@ -521,6 +544,20 @@ TEST_F(CaptureTool, ContactSheetHasEverySegmentAndItsPaletteFigures) {
     // whole show 8%.
     EXPECT_GE(nightsWithAThirdColour, 3) << r.out;
     EXPECT_GE(allThirdColour, 8.0) << r.out;
+
+    // Then the lightness of every segment's frames and of them all, and the title's contrast.
+    const auto lightness = lightnessTable(r.out);
+    std::vector<std::string> lightnessRows;
+    for (const auto& [name, row] : lightness) {
+        lightnessRows.push_back(name);
+        EXPECT_LE(row.p5, row.median) << name;
+        EXPECT_LE(row.median, row.p95) << name;
+    }
+    std::sort(lightnessRows.begin(), lightnessRows.end());
+    std::vector<std::string> sortedExpected = expected;
+    std::sort(sortedExpected.begin(), sortedExpected.end());
+    EXPECT_EQ(lightnessRows, sortedExpected) << r.out;
+    EXPECT_NE(r.out.find("\nTitle contrast over "), std::string::npos) << r.out;
 }
 
 TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {

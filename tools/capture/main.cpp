@@ -11,6 +11,7 @@
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/ContactSheet.h"
 #include "tools/capture/HiddenLayers.h"
+#include "tools/capture/Lightness.h"
 #include "tools/capture/PngFile.h"
 #include "tools/capture/Progress.h"
 #include "tools/capture/Soundtrack.h"
@@ -249,6 +250,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<ContactSheet> sheet;
     if (options.output == CaptureOutput::ContactSheet)
         sheet = std::make_unique<ContactSheet>(options.width, options.height);
+    std::unique_ptr<LookFigures> look;  // --palette measures every frame, not only the sheet's
+    if (sheet && options.palette) look = std::make_unique<LookFigures>();
     std::unique_ptr<flash::FlashAnalyser> flashes;
     if (options.output == CaptureOutput::FlashReport)
         flashes = std::make_unique<flash::FlashAnalyser>(options.width, options.height, options.fps);
@@ -267,7 +270,7 @@ int main(int argc, char** argv) {
     // still draws every frame from --start on, for whatever reads the picture as the show runs.
     const auto pictureUsed = [&](int64_t n) {
         if (n < plan.firstWritten) return false;
-        if (!sheet) return true;
+        if (!sheet || look) return true;
         const float t = showStepTime(options, showStepOfFrame(options, n));
         return sheet->wants(cuedSegment(t), t);
     };
@@ -327,6 +330,7 @@ int main(int argc, char** argv) {
                     break;
                 case CaptureOutput::ContactSheet:
                     sheet->offer(showState.timelineState, showState.demoTime, show.pixels());
+                    if (look) look->offer(showState.timelineState, showState.demoTime, show.pixels(), options.width, options.height);
                     break;
                 case CaptureOutput::FlashReport: flashes->addFrame(show.pixels()); break;
                 case CaptureOutput::None: break;
@@ -350,7 +354,7 @@ int main(int argc, char** argv) {
     if (options.output == CaptureOutput::Video && !video.finish(&error)) return fail(error);
     if (sheet) {
         if (!sheet->write(options.outputPath, &error)) return fail(error);
-        if (options.palette && std::fputs(sheet->paletteTable().c_str(), stdout) < 0)
+        if (options.palette && std::fputs((sheet->paletteTable() + look->report()).c_str(), stdout) < 0)
             return fail("can't write the palette figures to standard output");
         if (sheet->segmentsTaken() < ContactSheet::segmentCount)
             std::fprintf(stderr, "vesperine-capture: %d of %d segments were reached before the end\n",
