@@ -1,8 +1,7 @@
 // Where the title stands on the screen: the box, in fractions of the frame from its top left,
-// that the title's mask darkens into a plate and its picture writes the letters into. Both
-// are drawn full screen in the dusk (segments 1 and 2), so picture and screen share the
-// fractions. The generator paints to it; the capture's --palette measures the title's contrast
-// in it.
+// that holds "Tarnquil : Vesperine" as the dusk (segments 1 and 2) shows it, through the band's
+// mask drawn full screen. The capture's --palette measures the title's contrast in it; a
+// picture that moves the title moves this box with it.
 #pragma once
 
 namespace titlePlate {

@@ -560,6 +560,39 @@ TEST_F(CaptureTool, ContactSheetHasEverySegmentAndItsPaletteFigures) {
     EXPECT_NE(r.out.find("\nTitle contrast over "), std::string::npos) << r.out;
 }
 
+// The darks and lights each segment has reached, held at the look's targets so that no later
+// change muddies them again: 5th percentile at most L* 10, 95th at least 70, a fifth of the
+// pixels below L* 15, 1% above 80, a mean step between neighbours of 2.0 at 320x240. A segment
+// is held only to the targets it meets today; the rest are still to be reached.
+TEST_F(CaptureTool, SegmentsKeepTheDarksAndLightsTheyHaveReached) {
+    const RunResult r = run("--size 320x240 --fps 1 --contact-sheet sheet.png --palette");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto table = lightnessTable(r.out);
+    enum Target { darkFifthPercentile, darkShare, brightShare, step };
+    const struct {
+        const char* segment;
+        std::vector<Target> met;
+    } segments[] = {
+        {"1", {darkFifthPercentile}},
+        {"2", {brightShare}},
+        {"3", {darkFifthPercentile}},
+        {"4", {darkFifthPercentile, darkShare}},
+        {"5", {darkFifthPercentile, darkShare}},
+        {"6", {darkFifthPercentile, darkShare}},
+        {"7", {brightShare}},
+    };
+    for (const auto& s : segments) {
+        ASSERT_EQ(table.count(s.segment), 1u) << s.segment << "\n" << r.out;
+        const LightnessRow& row = table.at(s.segment);
+        for (Target t : s.met) switch (t) {
+            case darkFifthPercentile: EXPECT_LE(row.p5, 10.0) << "segment " << s.segment; break;
+            case darkShare: EXPECT_GE(row.dark, 20.0) << "segment " << s.segment; break;
+            case brightShare: EXPECT_GE(row.bright, 1.0) << "segment " << s.segment; break;
+            case step: EXPECT_GE(row.step, 2.0) << "segment " << s.segment; break;
+        }
+    }
+}
+
 TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {
     RunResult r = run("--size 96x72 --fps 30 --end 2 --flash-report flashes.txt");
     const std::string report = readWholeFile(dir.path() + "/flashes.txt");
