@@ -95,6 +95,28 @@ Picture readPng(const std::string& path) {
 }
 
 // The share of pixels brighter than a dark grey.
+// The rows of --palette's lightness table by segment name ("1" ... "11", "all"): the mean L*
+// 5th percentile, median, 95th percentile, shares below 15 and above 80 (percent) and the mean
+// neighbour step.
+struct LightnessRow {
+    double p5, median, p95, dark, bright, step;
+};
+std::map<std::string, LightnessRow> lightnessTable(const std::string& out) {
+    std::map<std::string, LightnessRow> rows;
+    std::istringstream in(out.substr(std::min(out.size(), out.find("Lightness L*"))));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Title", 0) == 0) break;
+        std::istringstream fields(line);
+        std::string name;
+        int frames = 0;
+        LightnessRow r{};
+        char percent;
+        if (fields >> name >> frames >> r.p5 >> r.median >> r.p95 >> r.dark >> percent >> r.bright >> percent >> r.step)
+            rows[name] = r;
+    }
+    return rows;
+}
+
 double litShare(const Picture& p) {
     if (p.rgb.empty()) return 0.0;
     std::size_t lit = 0;
@@ -488,6 +510,7 @@ TEST_F(CaptureTool, ContactSheetHasEverySegmentAndItsPaletteFigures) {
     int farFromViolet = 0, nightsWithAThirdColour = 0;
     double allOutsideBlueAndMagenta = -1.0, allThirdColour = -1.0;
     for (std::string line; std::getline(table, line);) {
+        if (line.rfind("Lightness", 0) == 0) break;  // the hue table ends where the lightness one starts
         std::istringstream fields(line);
         std::string name;
         double hue = -1.0, colourful = 0.0;
@@ -521,6 +544,53 @@ TEST_F(CaptureTool, ContactSheetHasEverySegmentAndItsPaletteFigures) {
     // whole show 8%.
     EXPECT_GE(nightsWithAThirdColour, 3) << r.out;
     EXPECT_GE(allThirdColour, 8.0) << r.out;
+
+    // Then the lightness of every segment's frames and of them all, and the title's contrast.
+    const auto lightness = lightnessTable(r.out);
+    std::vector<std::string> lightnessRows;
+    for (const auto& [name, row] : lightness) {
+        lightnessRows.push_back(name);
+        EXPECT_LE(row.p5, row.median) << name;
+        EXPECT_LE(row.median, row.p95) << name;
+    }
+    std::sort(lightnessRows.begin(), lightnessRows.end());
+    std::vector<std::string> sortedExpected = expected;
+    std::sort(sortedExpected.begin(), sortedExpected.end());
+    EXPECT_EQ(lightnessRows, sortedExpected) << r.out;
+    EXPECT_NE(r.out.find("\nTitle contrast over "), std::string::npos) << r.out;
+}
+
+// The darks and lights each segment has reached, held at the look's targets so that no later
+// change muddies them again: 5th percentile at most L* 10, 95th at least 70, a fifth of the
+// pixels below L* 15, 1% above 80, a mean step between neighbours of 2.0 at 320x240. A segment
+// is held only to the targets it meets today; the rest are still to be reached.
+TEST_F(CaptureTool, SegmentsKeepTheDarksAndLightsTheyHaveReached) {
+    const RunResult r = run("--size 320x240 --fps 1 --contact-sheet sheet.png --palette");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto table = lightnessTable(r.out);
+    enum Target { darkFifthPercentile, darkShare, brightShare, step };
+    const struct {
+        const char* segment;
+        std::vector<Target> met;
+    } segments[] = {
+        {"1", {darkFifthPercentile}},
+        {"2", {brightShare}},
+        {"3", {darkFifthPercentile}},
+        {"4", {darkFifthPercentile, darkShare}},
+        {"5", {darkFifthPercentile, darkShare}},
+        {"6", {darkFifthPercentile, darkShare}},
+        {"7", {brightShare}},
+    };
+    for (const auto& s : segments) {
+        ASSERT_EQ(table.count(s.segment), 1u) << s.segment << "\n" << r.out;
+        const LightnessRow& row = table.at(s.segment);
+        for (Target t : s.met) switch (t) {
+            case darkFifthPercentile: EXPECT_LE(row.p5, 10.0) << "segment " << s.segment; break;
+            case darkShare: EXPECT_GE(row.dark, 20.0) << "segment " << s.segment; break;
+            case brightShare: EXPECT_GE(row.bright, 1.0) << "segment " << s.segment; break;
+            case step: EXPECT_GE(row.step, 2.0) << "segment " << s.segment; break;
+        }
+    }
 }
 
 TEST_F(CaptureTool, FlashReportIsTheCheckersReportOfTheSameFrames) {

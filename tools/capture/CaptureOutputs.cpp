@@ -118,6 +118,8 @@ bool CaptureOutputs::open(const std::string& ffmpeg, const std::string& soundtra
     if (options_.output == CaptureOutput::Video && !openVideo(ffmpeg, soundtrack, error)) return false;
     if (options_.output == CaptureOutput::ContactSheet)
         sheet_ = std::make_unique<ContactSheet>(options_.width, options_.height);
+    // --palette measures every frame, not only the sheet's.
+    if (sheet_ && options_.palette) look_ = std::make_unique<LookFigures>();
     if (options_.output == CaptureOutput::FlashReport)
         flashes_ = std::make_unique<flash::FlashAnalyser>(options_.width, options_.height, options_.fps);
     return true;
@@ -153,10 +155,10 @@ bool CaptureOutputs::openVideo(const std::string& ffmpeg, const std::string& sou
 }
 
 // A contact sheet takes its pictures from the first second of each segment: the other frames
-// need none.
+// need none, unless --palette measures them.
 bool CaptureOutputs::usesPicture(int64_t frame) const {
     if (frame < plan_.firstWritten) return false;
-    if (!sheet_) return true;
+    if (!sheet_ || look_) return true;
     const float t = showStepTime(options_, showStepOfFrame(options_, frame));
     return sheet_->wants(cuedSegment(t), t);
 }
@@ -177,7 +179,10 @@ bool CaptureOutputs::writeFrame(int64_t frame, const uint8_t* pixels, std::strin
         case CaptureOutput::Frames:
             return writePng(framePath(options_.outputPath, frame), pixels, width, height, 3, error);
         case CaptureOutput::Still: return writePng(options_.outputPath, pixels, width, height, 6, error);
-        case CaptureOutput::ContactSheet: sheet_->offer(showState.timelineState, showState.demoTime, pixels); break;
+        case CaptureOutput::ContactSheet:
+            sheet_->offer(showState.timelineState, showState.demoTime, pixels);
+            if (look_) look_->offer(showState.timelineState, showState.demoTime, pixels, width, height);
+            break;
         case CaptureOutput::FlashReport: flashes_->addFrame(pixels); break;
         case CaptureOutput::None: break;
     }
@@ -201,7 +206,7 @@ int CaptureOutputs::finish(int64_t framesShown) {
 int CaptureOutputs::finishSheet() {
     std::string error;
     if (!sheet_->write(options_.outputPath, &error)) return fail(error);
-    if (options_.palette && std::fputs(sheet_->paletteTable().c_str(), stdout) < 0)
+    if (options_.palette && std::fputs((sheet_->paletteTable() + look_->report()).c_str(), stdout) < 0)
         return fail("can't write the palette figures to standard output");
     if (sheet_->segmentsTaken() < ContactSheet::segmentCount)
         say("%d of %d segments were reached before the end", sheet_->segmentsTaken(), ContactSheet::segmentCount);

@@ -5,6 +5,7 @@
 
 #include "tools/capture/CaptureOptions.h"
 #include "tools/capture/ContactSheet.h"
+#include "tools/capture/Lightness.h"
 #include "tools/capture/VideoEncoder.h"
 #include "tools/flashcheck/FlashAnalysis.h"
 
@@ -59,5 +60,6 @@ private:
     std::unique_ptr<FILE, int (*)(FILE*)> traceFile_{nullptr, std::fclose};
     VideoEncoder video_;
     std::unique_ptr<ContactSheet> sheet_;
+    std::unique_ptr<LookFigures> look_;  // --palette's lightness and title figures
     std::unique_ptr<flash::FlashAnalyser> flashes_;
 };
