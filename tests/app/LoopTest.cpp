@@ -201,7 +201,7 @@ TEST_F(LoopTest, TheMinimisedPacedLoopWaitsForMessagesAndRunsNoStep) {
     EXPECT_EQ(messageWaits, 2);
     EXPECT_EQ(swaps, 0);
     EXPECT_EQ(clockWaits, 0);
-    EXPECT_TRUE(keyDown['A']);
+    EXPECT_TRUE(keyDown[0x41]);
 }
 
 // The unpaced loop reads the clock on every pass and draws one frame per idle pass at that time.
