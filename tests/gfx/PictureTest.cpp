@@ -111,6 +111,17 @@ std::string cutBeforeSecondScan(const std::string& whole) {
 }
 
 // Checks one decoded pixel against an expected colour, allowing for the lossy coding.
+// The bound texture repeats both ways and filters linearly both ways, as a picture's must.
+void expectRepeatedAndLinear() {
+    const GLenum names[] = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER};
+    const GLint wanted[] = {GL_REPEAT, GL_REPEAT, GL_LINEAR, GL_LINEAR};
+    for (int i = 0; i < 4; ++i) {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, names[i], &value);
+        EXPECT_EQ(value, wanted[i]) << "parameter 0x" << std::hex << names[i];
+    }
+}
+
 void expectPixel(const uint8_t* buffer, int width, int x, int y, int r, int g, int b) {
     const uint8_t* p = buffer + (static_cast<size_t>(y) * width + x) * 3;
     EXPECT_NEAR(p[0], r, 8) << x << "," << y;
@@ -281,15 +292,7 @@ TEST_F(PictureTextureTest, UploadsTheDecodedPictureUnderItsNumber) {
     expectPixel(texels.data(), 16, 8, 0, 255, 0, 0);
     expectPixel(texels.data(), 16, 8, 31, 0, 0, 255);
 
-    GLint wrapS = 0, wrapT = 0, minFilter = 0, magFilter = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
-    EXPECT_EQ(wrapS, GL_REPEAT);
-    EXPECT_EQ(wrapT, GL_REPEAT);
-    EXPECT_EQ(minFilter, GL_LINEAR);
-    EXPECT_EQ(magFilter, GL_LINEAR);
+    expectRepeatedAndLinear();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
@@ -344,13 +347,7 @@ TEST_F(PictureTextureTest, KeptPicturesGoUpAgainIntoANewContextWithoutTheFiles) 
     Bytes again(texels.size());
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, again.data());
     EXPECT_EQ(again, texels);
-    GLint wrapS = 0, wrapT = 0, minFilter = 0;
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
-    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
-    EXPECT_EQ(wrapS, GL_REPEAT);
-    EXPECT_EQ(wrapT, GL_REPEAT);
-    EXPECT_EQ(minFilter, GL_LINEAR);
+    expectRepeatedAndLinear();
     textureSize(1144, width, height);
     EXPECT_EQ(width, 64);
     EXPECT_EQ(height, 48);
