@@ -44,9 +44,10 @@ inline void expectPacing(const LoopReport& r, bool free) {
         return;
     }
     EXPECT_EQ(r.mode, "paced");
-    const double stepsDue = 60 * r.seconds;
-    EXPECT_LE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue + 1);
-    EXPECT_GE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue - 2);
+    // Steps 0 to 60 t are due by t; the printed seconds may be 0.005 s off, which is 0.3 steps.
+    const double stepsDue = 60 * r.seconds + 1, rounding = 60 * 0.005;
+    EXPECT_LE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue + rounding);
+    EXPECT_GE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue - 3 - rounding);
     EXPECT_LE(r.frames, r.stepsRun);
     EXPECT_LE(r.frames / r.seconds, 61.0);
 }
