@@ -1,9 +1,10 @@
 // What the web version is compared with: the native program's show run offscreen with the
 // capture tool's stepping clock (frame n at n / 60 s), and its soundtrack decoded natively.
 //
-//   web_reference DATA_DIR OUT_DIR LAST_FRAME|@STEPS STILLS SECONDS [FRAME:DRAWER]
+//   web_reference DATA_DIR OUT_DIR LAST_FRAME|end+N|@STEPS STILLS SECONDS [FRAME:DRAWER]
 //
-// writes OUT_DIR/trace.jsonl (frames 0 to LAST_FRAME, the capture tool's trace lines; or with
+// writes OUT_DIR/trace.jsonl (frames 0 to LAST_FRAME, the capture tool's trace lines; end+N
+// is N steps past the show's last, where it plays on in its last segment; or with
 // @STEPS, the steps listed in the file STEPS, one number per line in rising order, each run at
 // step / 60 s and none of the others, as a player that gave those up runs them),
 // OUT_DIR/frameN.rgb for each frame N of the comma-separated STILLS (640 x 480, RGB, top row
@@ -13,6 +14,7 @@
 // 300:scrolledPictureBright), the show otherwise unchanged: a faulty picture for the tests to
 // show that their comparison catches it.
 #include "base/DataFile.h"
+#include "demo/ShowTime.h"
 #include "demo/Trace.h"
 #include "music/Mp3Stream.h"
 #include "tools/capture/Capture.h"
@@ -22,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,7 +59,9 @@ int main(int argc, char** argv) {
         }
         std::fclose(list);
     } else {
-        const long lastFrame = std::strtol(argv[3], nullptr, 10);
+        const bool pastEnd = std::strncmp(argv[3], "end+", 4) == 0;
+        const long lastFrame = pastEnd ? static_cast<long>(showLengthSteps) - 1 + std::strtol(argv[3] + 4, nullptr, 10)
+                                       : std::strtol(argv[3], nullptr, 10);
         for (long n = 0; n <= lastFrame; ++n) steps.push_back(n);
     }
     std::set<long> stills;

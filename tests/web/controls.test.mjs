@@ -17,14 +17,12 @@ requireBuilt();
 const reference = process.env.VESPERINE_WEB_REFERENCE;
 const data = process.env.VESPERINE_WEB_DATA;
 
-const showLength = 242 * 60;  // steps: the soundtrack's length, rounded up to whole seconds
-
 // The native show's trace, every step from the start to a little past the end (the show plays
 // on in its last segment), without the "drawn" marks: native[n] is step n's line.
 let server, chrome, out, native;
 before(async () => {
   out = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-controls-'));
-  await promisify(execFile)(reference, [data, out, String(showLength + 600), '', '0'], { maxBuffer: 1 << 24 });
+  await promisify(execFile)(reference, [data, out, 'end+601', '', '0'], { maxBuffer: 1 << 24 });
   native = fs.readFileSync(path.join(out, 'trace.jsonl'), 'utf8').trimEnd().split('\n').map(state);
   server = await serve(dist);
   chrome = await launch();
@@ -195,6 +193,9 @@ test('the bar under the picture: play/pause, the time, chapter marks at the segm
     assert.equal(step, first, `segment ${segment} first runs at step ${first}, its mark is at ${step}`);
   });
   assert.match(await page.$eval('#time', (t) => t.textContent), /^\d:\d\d \/ 4:02$/);
+  // The show's length in steps, as the program gave it to the page: the native run went 601 steps past its last.
+  const showLength = (await player(page)).length;
+  assert.equal(showLength, native.length - 601);
 
   // Play/pause pauses and plays on.
   for (const paused of [true, false, true]) {
