@@ -1,21 +1,28 @@
 // Benchmark of the web version's start on a slow link (measures and prints, never asserts):
-// the page opened in headless Chromium with the network throttled through the DevTools
-// protocol (20 Mbit/s both ways, 40 ms latency, the browser's cache off), the dialog's
-// defaults taken with BeginDemo pressed as soon as the dialog is shown. Prints, per run and as
-// the median, the time from navigation to the dialog and to the show's first frame.
+// DIST_DIR served by a plain static server (python3 -m http.server: no compression, the files'
+// Last-Modified and nothing else), the page opened in headless Chromium with the network throttled through the DevTools
+// protocol (20 and 8 Mbit/s both ways, 40 ms latency), the dialog's defaults taken with
+// BeginDemo pressed as soon as the dialog is shown. Each run is a new viewer (a browser context
+// with nothing kept) who comes twice: a first visit, then, once everything the first visit
+// fetched is in, a second one in the same context, with whatever the page and the browser kept.
+// Prints per run, and as the median, the time from navigation to the dialog and to the show's
+// first frame, the bytes on the wire before that frame and over the whole visit.
 //
-//   node bench/web/start-time.mjs DIST_DIR [RUNS]
-import { launch, serve, throttle } from '../../tests/web/harness.mjs';
+//   node bench/web/start-time.mjs DIST_DIR [RUNS] [MBIT,...]
+import { spawn } from 'node:child_process';
+import { launch, throttle } from '../../tests/web/harness.mjs';
 
-const [dist, runsArg] = process.argv.slice(2);
+const [dist, runsArg, ratesArg] = process.argv.slice(2);
 if (!dist) {
-  console.error('usage: node bench/web/start-time.mjs DIST_DIR [RUNS]');
+  console.error('usage: node bench/web/start-time.mjs DIST_DIR [RUNS] [MBIT,...]');
   process.exit(2);
 }
 const runs = Number(runsArg || 3);
+const rates = (ratesArg || '20,8').split(',').map(Number);
 
 // Before any of the page's scripts: the moment the dialog is shown and the moment the first
-// frame is presented, on the page's clock (0 is the navigation).
+// frame is presented, on the page's clock (0 is the navigation); the first frame is also told
+// to this script at once, so the bytes counted before it stop there.
 const marks = `
   window.__marks = {};
   new MutationObserver(() => {
@@ -23,32 +30,83 @@ const marks = `
     if (dialog && !dialog.hidden && window.__marks.dialog === undefined) window.__marks.dialog = performance.now();
   }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['hidden'] });
   (function watch() {
-    if (window.Module && Module.page && Module.page.running) { window.__marks.frame = performance.now(); return; }
+    if (window.Module && Module.page && Module.page.running) {
+      window.__marks.frame = performance.now();
+      window.__firstFrame();
+      return;
+    }
     requestAnimationFrame(watch);
   })();
 `;
 
+// One visit at `mbit`: the marks, and the bytes received (bodies and headers, as sent) before
+// the first frame and until the network has been quiet for two seconds after it.
+async function visit(context, server, mbit) {
+  const page = await context.newPage();
+  await throttle(page, { mbit, cache: true });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Network.enable');
+  let bytes = 0, beforeFrame = -1;
+  cdp.on('Network.dataReceived', (e) => { bytes += e.encodedDataLength; });
+  cdp.on('Network.responseReceived', (e) => { bytes += e.response.encodedDataLength || 0; });
+  await page.exposeFunction('__firstFrame', () => { if (beforeFrame < 0) beforeFrame = bytes; });
+  await page.evaluateOnNewDocument(marks);
+  await page.goto(server.url + 'index.html');
+  await page.waitForSelector('#dialog:not([hidden])', { timeout: 120000 });
+  await page.click('#ctl1');
+  await page.waitForFunction(() => window.__marks.frame !== undefined, { timeout: 180000 });
+  await page.waitForNetworkIdle({ idleTime: 2000, timeout: 180000 });
+  const { dialog, frame } = await page.evaluate(() => window.__marks);
+  await page.close();
+  return { dialog, frame, beforeFrame, whole: bytes };
+}
+
+// python3 -m http.server on a free port of 127.0.0.1.
+async function servePlain(root) {
+  const child = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', root, '0'],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  const port = await new Promise((resolve, reject) => {
+    let said = '';
+    child.stdout.on('data', (d) => {
+      said += d;
+      const m = said.match(/port (\d+)/);
+      if (m) resolve(Number(m[1]));
+    });
+    child.on('exit', (code) => reject(new Error(`python3 -m http.server ended with ${code}`)));
+  });
+  return { url: `http://127.0.0.1:${port}/`, close: async () => { child.kill(); } };
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const server = await serve(dist);
+const seconds = (ms) => (ms / 1000).toFixed(2);
+const mb = (b) => (b / 1e6).toFixed(2);
+const line = (v) => `dialog ${seconds(v.dialog)} s, first frame ${seconds(v.frame)} s, ` +
+  `${mb(v.beforeFrame)} MB before it, ${mb(v.whole)} MB in all`;
+
+const server = await servePlain(dist);
 const chrome = await launch();
 try {
-  const dialogTimes = [], frameTimes = [];
-  for (let run = 1; run <= runs; run++) {
-    const page = await chrome.browser.newPage();
-    await throttle(page);
-    await page.evaluateOnNewDocument(marks);
-    await page.goto(server.url + 'index.html');
-    await page.waitForSelector('#dialog:not([hidden])', { timeout: 120000 });
-    await page.click('#ctl1');
-    await page.waitForFunction(() => window.__marks.frame !== undefined, { timeout: 120000 });
-    const { dialog, frame } = await page.evaluate(() => window.__marks);
-    await page.close();
-    dialogTimes.push(dialog);
-    frameTimes.push(frame);
-    console.log(`run ${run}: dialog at ${(dialog / 1000).toFixed(2)} s, first frame at ${(frame / 1000).toFixed(2)} s`);
+  // Chromium's own first start is nobody's visit.
+  const warm = await chrome.browser.createBrowserContext();
+  await visit(warm, server, 1000);
+  await warm.close();
+  for (const mbit of rates) {
+    const visits = { first: [], second: [] };
+    for (let run = 1; run <= runs; run++) {
+      const context = await chrome.browser.createBrowserContext();
+      for (const which of ['first', 'second']) {
+        const v = await visit(context, server, mbit);
+        visits[which].push(v);
+        console.log(`${mbit} Mbit/s, run ${run}, ${which} visit: ${line(v)}`);
+      }
+      await context.close();
+    }
+    for (const which of ['first', 'second']) {
+      const list = visits[which];
+      const m = Object.fromEntries(['dialog', 'frame', 'beforeFrame', 'whole'].map((k) => [k, median(list.map((v) => v[k]))]));
+      console.log(`${mbit} Mbit/s, median of ${runs}, ${which} visit: ${line(m)}`);
+    }
   }
-  console.log(`median of ${runs}: dialog at ${(median(dialogTimes) / 1000).toFixed(2)} s, ` +
-    `first frame at ${(median(frameTimes) / 1000).toFixed(2)} s`);
 } finally {
   await chrome.close();
   await server.close();

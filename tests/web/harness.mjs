@@ -86,12 +86,12 @@ export async function launch() {
   };
 }
 
-// A slow link, as many viewers have: 20 Mbit/s both ways with 40 ms of latency, and the
-// browser's cache off, through the DevTools protocol's network emulation. Set before the page
-// is opened.
-export async function throttle(page) {
-  await page.setCacheEnabled(false);
-  await page.emulateNetworkConditions({ download: 20e6 / 8, upload: 20e6 / 8, latency: 40 });
+// A slow link, as many viewers have: by default 20 Mbit/s both ways with 40 ms of latency, and
+// the browser's cache off, through the DevTools protocol's network emulation. Set before the
+// page is opened. `cache` keeps the browser's cache on, for a second visit.
+export async function throttle(page, { mbit = 20, latency = 40, cache = false } = {}) {
+  await page.setCacheEnabled(cache);
+  await page.emulateNetworkConditions({ download: mbit * 1e6 / 8, upload: mbit * 1e6 / 8, latency });
 }
 
 // Counts the audio contexts the page creates (before any of its scripts run), and taps what
