@@ -9,7 +9,9 @@ Usage: scripts/build-web.sh [--native DIR] [--build DIR] [--dist DIR]
 
 Builds the demo for web browsers with Debian's emscripten and writes the static folder DIST
 (default dist/web): index.html, vesperine.js, vesperine.wasm and the show's data (data/, gfx/,
-res/) exactly as the native build generated it. Nothing else, and nothing from another host.
+res/) exactly as the native build generated it, with a gzip-compressed copy (NAME.gz) of the
+program and of the files that shrink, which the page fetches and decompresses itself. Nothing
+else, and nothing from another host.
 
   --native DIR  the native build whose generated data is served (default build/; its content
                 targets are built when the data is missing)
@@ -63,11 +65,22 @@ rm -rf "$dist"
 mkdir -p "$dist"
 cp "$build/bin/vesperine.js" "$build/bin/vesperine.wasm" "$dist/"
 (cd "$native/bin" && cp -r data gfx res "$dist/")
-# The page names every file the program reads with its size, for the progress bar while they
-# load: data/ and gfx/ (res/ is the page's picture and the icons, which the program never reads).
-files=$(cd "$dist" && find data gfx -type f | LC_ALL=C sort | while read -r f; do
-    printf '{"path":"%s","size":%s},' "$f" "$(stat -c %s "$f")"
+# The program and the files that shrink well (the scenes, their animations and textures) also
+# go compressed, as NAME.gz beside NAME, which the page fetches and decompresses itself: a plain
+# static server then sends them small. The pictures and the soundtrack are compressed already.
+# gzip -n leaves out the name and time, so the same build gives the same bytes.
+(cd "$dist" && for f in vesperine.js vesperine.wasm data/*.qzt gfx/*; do gzip -9 -n -k "$f"; done)
+# The page names every file the program reads with its size and, for those compressed, the
+# compressed copy's size, for the progress bar while they load: data/ and gfx/ (res/ is the
+# page's picture and the icons, which the program never reads); and which of the program's two
+# files have a compressed copy.
+wire() { if [ -f "$dist/$1.gz" ]; then printf ',"gz":%s' "$(stat -c %s "$dist/$1.gz")"; fi; }
+files=$(cd "$dist" && find data gfx -type f ! -name '*.gz' | LC_ALL=C sort | while read -r f; do
+    printf '{"path":"%s","size":%s%s},' "$f" "$(stat -c %s "$f")" "$(wire "$f")"
 done)
-sed "s#/\*VESPERINE_FILES\*/\[\]#[${files%,}]#" "$build/bin/index.html" >"$dist/index.html"
-grep -q '"path":"data/track.mp3"' "$dist/index.html" || { echo "build-web: file list missing" >&2; exit 1; }
+code=$(printf '{"js":%s,"wasm":%s}' "$(stat -c %s "$dist/vesperine.js.gz")" "$(stat -c %s "$dist/vesperine.wasm.gz")")
+sed -e "s#/\*VESPERINE_FILES\*/\[\]#[${files%,}]#" -e "s#/\*VESPERINE_CODE\*/{}#${code}#" \
+    "$build/bin/index.html" >"$dist/index.html"
+grep -q '"path":"data/track.mp3"' "$dist/index.html" && grep -q '"wasm":[0-9]' "$dist/index.html" ||
+    { echo "build-web: file list missing" >&2; exit 1; }
 echo "$dist"

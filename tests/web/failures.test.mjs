@@ -2,6 +2,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { answerBox, dist, launch, openDialog, pageErrors, serve, requireBuilt, waitEnded } from './harness.mjs';
 
@@ -17,8 +18,9 @@ const texturesLate = (p) => (p.startsWith('/gfx/') ? { delay: 1000 } : null);
 const cases = [
   {
     name: 'a corrupt mesh shows its MESH error, then "Initialization Failed.", and no frame',
-    override: (p) => (p === '/data/amorp.qzt'
-      ? { status: 200, body: fs.readFileSync(path.join(dist, 'data/amorp.qzt')).subarray(0, 40) } : texturesLate(p)),
+    override: (p) => (p === '/data/amorp.qzt.gz'
+      ? { status: 200, body: zlib.gzipSync(fs.readFileSync(path.join(dist, 'data/amorp.qzt')).subarray(0, 40)) }
+      : texturesLate(p)),
     boxes: [{ caption: 'Error', text: "MESH error: couldn't load!\n" },
       { caption: 'ERROR', text: 'Initialization Failed.' }],
     status: 0, started: true,

@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { fromWebGL, unmatchedLimit, unmatchedShare } from './compare.mjs';
 import { dist, launch, openDialog, pageErrors, serve, requireBuilt, waitEnded } from './harness.mjs';
@@ -168,7 +169,19 @@ test('while a file is still coming: BeginDemo shows the progress, leaving full s
   }
 });
 
-test('the program compiles as it streams when served as wasm, from its bytes when served as anything else, its body read once', async () => {
+test('the program and the data come as their compressed copies, decompressed by the page to the same bytes; a server that compresses them itself, and a browser that cannot decompress, work as well', async () => {
+  // Each copy holds exactly its file.
+  const copies = [];
+  for (const dir of ['.', 'data', 'gfx']) {
+    for (const name of fs.readdirSync(path.join(dist, dir)).filter((n) => n.endsWith('.gz'))) {
+      const copy = path.join(dir, name);
+      copies.push(copy);
+      assert.ok(zlib.gunzipSync(fs.readFileSync(path.join(dist, copy))).equals(fs.readFileSync(path.join(dist, copy.slice(0, -3)))),
+        `${copy} is not its file compressed`);
+    }
+  }
+  for (const f of ['vesperine.wasm.gz', 'vesperine.js.gz', 'data/cubesa.qzt.gz', 'gfx/plate.tga.gz']) assert.ok(copies.includes(f), f);
+
   // Counts the page's compiles and every copy of a response it makes.
   const spy = `
     window.__wasm = { streaming: 0, bytes: 0, clones: 0 };
@@ -180,15 +193,28 @@ test('the program compiles as it streams when served as wasm, from its bytes whe
     };
     Response.prototype.clone = function () { window.__wasm.clones++; return clone.call(this); };
   `;
-  const cases = [['application/wasm', { streaming: 1, bytes: 0, clones: 0 }],
-    ['application/octet-stream', { streaming: 0, bytes: 1, clones: 0 }]];
-  for (const [type, expected] of cases) {
-    // The server's own type for .wasm is application/wasm.
-    const server = await serve(dist, (p) => (p !== '/vesperine.wasm' || type === 'application/wasm' ? null
-      : { status: 200, body: fs.readFileSync(path.join(dist, 'vesperine.wasm')) }));
+  const decodingServer = (p) => (p.endsWith('.gz') ? (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Encoding': 'gzip' });
+    res.end(fs.readFileSync(path.join(dist, p)));
+  } : null);
+  const cases = [
+    { name: 'a plain server', server: () => null, compressed: true },
+    { name: 'a server that sends the copies with a Content-Encoding', server: decodingServer, compressed: true },
+    { name: 'a browser without DecompressionStream', server: () => null, compressed: false,
+      prepare: 'delete window.DecompressionStream;' },
+  ];
+  for (const c of cases) {
+    const asked = [];
+    const server = await serve(dist, (p) => { asked.push(p); return c.server(p); });
     try {
-      const page = await openDialog(chrome.browser, server.url, '', (p) => p.evaluateOnNewDocument(spy));
-      assert.deepEqual(await page.evaluate(() => window.__wasm), expected, `served as ${type}`);
+      const page = await openDialog(chrome.browser, server.url, '', (p) => p.evaluateOnNewDocument(spy + (c.prepare || '')));
+      await page.click('#ctl1010');
+      await page.click('#ctl1');
+      await page.waitForFunction(() => Module.page.running, { timeout: 120000 });
+      assert.deepEqual(await page.evaluate(() => window.__wasm), { streaming: 1, bytes: 0, clones: 0 }, c.name);
+      const fetched = asked.filter((p) => /\.(gz|wasm|js|qzt|tga)$/.test(p)).map((p) => p.slice(1)).sort();
+      const expected = copies.map((f) => (c.compressed ? f : f.slice(0, -3))).sort();
+      assert.deepEqual(fetched, expected, c.name);
       assert.deepEqual(await pageErrors(page), []);
       await page.close();
     } finally {
