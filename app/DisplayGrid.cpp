@@ -12,7 +12,7 @@ constexpr double fastestHz = 250.0;
 
 }  // namespace
 
-int64_t DisplayGrid::presentReturned(int64_t at, int64_t now) {
+int64_t DisplayGrid::frameTimeAfter(int64_t at, int64_t now) {
     if (count_ == samples) std::move(returns_.begin() + 1, returns_.end(), returns_.begin());
     else ++count_;
     returns_[count_ - 1] = at;

@@ -19,11 +19,12 @@ public:
     // On a clock of `frequency` ticks a second.
     explicit DisplayGrid(int64_t frequency) : frequency_(frequency) {}
 
-    // A present returned at `at` (read in the present itself, before any message is handled),
-    // and the pass that follows it reads the clock at `now`. Returns the time of the frame the
-    // pass makes: the refresh just before `at` when the grid is known and `at` lies within half
-    // a period after it (or a hair before it, as the fitted lines may lie), else `now`. Never earlier than the time it returned before.
-    int64_t presentReturned(int64_t at, int64_t now);
+    // The time of the frame a pass makes after a present: the present returned at `at` (read
+    // in the present itself, before any message is handled), which is learnt, and the pass
+    // reads the clock at `now`. The refresh just before `at` when the grid is known and `at`
+    // lies within half a period after it (or a hair before it, as the fitted lines may lie),
+    // else `now`; never earlier than the time it gave before.
+    int64_t frameTimeAfter(int64_t at, int64_t now);
 
     bool known() const { return known_; }
     // The display's period in ticks, when known().

@@ -2,9 +2,8 @@
 // are only run, without a GL call.
 #include "app/Loop.h"
 
-#include "app/ShowClock.h"
 #include "base/Globals.h"
-#include "demo/ShowState.h"
+#include "demo/ShowTime.h"
 #include "demo/Timeline.h"
 #include "scene/Scene.h"
 
@@ -12,9 +11,14 @@
 
 namespace {
 
-bool framesInFull = true;  // drawFramesInFull's choice, for the steps that are drawn
-bool glBehind = false;     // steps were only run since the last drawn one
-bool glLost = false;       // setGLContextLost's: no GL call at all
+// What the current GL context holds beside the show's state. A thread has one current context
+// (the window's, or the capture's offscreen one) and the steps draw to whichever it is, so
+// there is one record, kept by the steps and by setGLContextLost alone.
+struct ContextRecord {
+    bool behind = false;  // its GL state is not the show's (steps only run, a state put back)
+    bool lost = false;    // taken away: no GL call at all until it is given back
+};
+ContextRecord context;
 
 // Set on every drawn step, never remembered: each GL context starts without a scissor.
 void rasterise(bool inFull) {
@@ -48,34 +52,35 @@ bool pass(bool drawn, void (*present)(), bool asPlayed) {
 
 }  // namespace
 
-bool idlePass(void (*present)()) { return pass(true, present, false); }
-
-bool runStep(float demoTime, bool drawn, void (*present)()) {
+bool runStep(float demoTime, bool drawn, void (*present)(), bool inFull) {
     showState.demoTime = demoTime;
-    if (!drawn || glLost) {
-        glBehind = true;
+    if (!drawn || context.lost) {
+        context.behind = true;
         // A drawn step of a lost context is still presented: the present is what paces the
         // frames (and moves a stepped clock on); it shows nothing new.
         return pass(false, drawn ? present : nullptr, false);
     }
-    if (glBehind) {
+    if (context.behind) {
         catchUpGLState();
-        glBehind = false;
+        context.behind = false;
     }
-    rasterise(framesInFull);
-    return idlePass(present);
+    rasterise(inFull);
+    return pass(true, present, false);
 }
 
-void runShowStep(int64_t step) {
+void runStepAsPlayed(int64_t step) {
     showState.demoTime = stepTime(step);
-    glBehind = true;
+    context.behind = true;
     pass(false, nullptr, true);
 }
 
-void drawFramesInFull(bool inFull) { framesInFull = inFull; }
+void putShowAt(const ShowState& state) {
+    showState = state;
+    context.behind = true;
+}
 
 void setGLContextLost(bool lost) {
-    glLost = lost;
+    context.lost = lost;
     // A context given back holds start-up's state, not the last drawn step's.
-    if (!lost) glBehind = true;
+    if (!lost) context.behind = true;
 }

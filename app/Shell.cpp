@@ -29,9 +29,6 @@
 
 using namespace platform;
 
-int (*demoStartup)() = startDemo;
-void (*stepObserver)(int64_t step, bool drawn) = nullptr;
-
 namespace {
 
 const char* const windowClassName = "OpenGL";
@@ -78,16 +75,16 @@ double secondsSinceStart() {
 // With VESPERINE_FRAME_RATE set in the environment, the run ends with its frame rate and its
 // steps on standard error (for the benchmarks that compare builds, and the tests that check the
 // pacing from outside); otherwise nothing.
-void reportFrameRate() {
+void reportFrameRate(bool paced) {
     // The paced loop's account ends at its last pass that ran steps: every step due by then ran.
-    const double seconds = !unpacedLoop && loopCounts.lastStepsAt >= 0 && clockFrequency > 0
+    const double seconds = paced && loopCounts.lastStepsAt >= 0 && clockFrequency > 0
                                ? static_cast<double>(loopCounts.lastStepsAt) / static_cast<double>(clockFrequency)
                                : secondsSinceStart();
     if (!std::getenv("VESPERINE_FRAME_RATE") || seconds <= 0.0) return;
     std::fprintf(stderr,
                  "vesperine: %lld frames in %.2f s: %.2f frames per second; %lld steps run, %lld given up (%s)\n",
                  loopCounts.framesPresented, seconds, static_cast<double>(loopCounts.framesPresented) / seconds,
-                 loopCounts.stepsRun, loopCounts.stepsGivenUp, unpacedLoop ? "unpaced" : "paced");
+                 loopCounts.stepsRun, loopCounts.stepsGivenUp, paced ? "paced" : "unpaced");
 }
 
 // A player's message on standard error, at once: a Windows program's standard error is a file
@@ -127,16 +124,17 @@ bool handleMessage(bool* quit, int* exitCode, ShowPlayer* player = nullptr) {
     return true;
 }
 
-bool runObservedStep(int64_t step, float demoTime, bool drawn) {
-    const bool goOn = runStep(demoTime, drawn, presentFrame);
+// A step of the loop, as the options ask it drawn and watched.
+bool runLoopStep(const ShellOptions& options, int64_t step, float demoTime, bool drawn) {
+    const bool goOn = runStep(demoTime, drawn, presentFrame, !options.drawsInFull || options.drawsInFull());
     ++loopCounts.stepsRun;
-    if (stepObserver) stepObserver(step, drawn);
+    if (options.observeStep) options.observeStep(step, drawn);
     return goOn;
 }
 
 // The unpaced loop: the clock on every pass, one step per pass at the clock's own time, as
 // often as the machine allows.
-int runUnpacedLoop() {
+int runUnpacedLoop(const ShellOptions& options) {
     bool quit = false;
     int exitCode = 0;
     for (int64_t step = 0;;) {
@@ -147,7 +145,7 @@ int runUnpacedLoop() {
             if (quit) return exitCode;
             continue;
         }
-        if (!runObservedStep(step++, demoTime, true)) return 0;
+        if (!runLoopStep(options, step++, demoTime, true)) return 0;
     }
 }
 
@@ -164,9 +162,9 @@ void tellPlayerStatus(const ShowPlayer& player) {
 // (app/DisplayGrid.h); else the clock's reading. More steps due than a pass runs (a stall) put
 // the show at the step due by a seek (ShowPlayer::take). A minimised window runs no step and
 // waits for the message that brings it back; it then goes on at the step due the same way.
-int runPacedLoop() {
+int runPacedLoop(const ShellOptions& options) {
     ShowPlayer player(clockFrequency);
-    ShowPlayer* const controls = playerControls ? &player : nullptr;
+    ShowPlayer* const controls = options.controls ? &player : nullptr;
     DisplayGrid display(clockFrequency);
     bool presented = false;  // the last pass that ran steps presented a frame
     bool quit = false;
@@ -184,7 +182,7 @@ int runPacedLoop() {
         }
         const int64_t now = performanceCounter();
         const int64_t elapsed =
-            (presented ? display.presentReturned(loopCounts.presentReturnedAt, now) : now) - clockStart;
+            (presented ? display.frameTimeAfter(loopCounts.presentReturnedAt, now) : now) - clockStart;
         presented = false;
         const StepRun steps = player.take(elapsed);
         loopCounts.stepsGivenUp += steps.givenUp;
@@ -194,7 +192,7 @@ int runPacedLoop() {
         }
         loopCounts.lastStepsAt = elapsed;
         for (int64_t step = steps.first; step <= steps.last; ++step)
-            if (!runObservedStep(step, stepTime(step), step == steps.last)) return 0;
+            if (!runLoopStep(options, step, stepTime(step), step == steps.last)) return 0;
         presented = true;
         if (controls) {
             tellPlayerStatus(player);
@@ -250,7 +248,7 @@ intptr_t StartupDialogProc(Handle dialog, uint32_t message, uintptr_t wParam, in
 
 // [SECTION] GL window: createGLWindow, killGLWindow, resizeGLScene
 
-bool createGLWindow(const char* title, int width, int height, int colorBits, bool fullscreen) {
+bool createGLWindow(const char* title, int width, int height, int colorBits, bool fullscreen, int (*startup)()) {
     // 1. The window class.
     launchSettings.fullscreen = fullscreen;
     instanceHandle = moduleHandle();
@@ -299,7 +297,7 @@ bool createGLWindow(const char* title, int width, int height, int colorBits, boo
     resizeGLScene(width, height);
 
     // 10. Every asset of the show; the start-up has shown its own box when it fails.
-    if (!demoStartup()) return failStep("Initialization Failed.", MB_ICONEXCLAMATION, true);
+    if (!startup()) return failStep("Initialization Failed.", MB_ICONEXCLAMATION, true);
 
     // 11. Second 0 of the timeline is now: loading has ended.
     clockFrequency = performanceFrequency();
@@ -409,32 +407,32 @@ void restoreGLState() {
     loadStartupView();
 }
 
-int runFrameLoop() {
+int runFrameLoop(const ShellOptions& options) {
     loopCounts = LoopCounts();
     // Held for the loop's lifetime only, whichever way it ends.
     struct Running {
         Running() { frameLoopRunning(true); }
         ~Running() { frameLoopRunning(false); }
     } running;
-    return unpacedLoop ? runUnpacedLoop() : runPacedLoop();
+    return options.paced ? runPacedLoop(options) : runUnpacedLoop(options);
 }
 
-int WinMain() {
+int WinMain(const ShellOptions& options) {
     if (dialogBox(IDD_STARTUP, StartupDialogProc) == 0) return 0;  // closed: nothing else is touched
 
     if (!launchSettings.noSound) openMusic();
     if (!createGLWindow(demoTitle, launchSettings.width, launchSettings.height, launchSettings.colorBits,
-                        launchSettings.fullscreen))
+                        launchSettings.fullscreen, options.startup))
         return 0;
 
     setStartupView();
     // The display's own pace where the driver offers it; the show clock paces the show either
     // way. The unpaced loop keeps whatever the driver does by default.
-    if (!unpacedLoop) setSwapInterval(1);
+    if (options.paced) setSwapInterval(1);
     if (!launchSettings.noSound) playMusic();
 
-    const int exitCode = runFrameLoop();
-    reportFrameRate();
+    const int exitCode = runFrameLoop(options);
+    reportFrameRate(options.paced);
     killGLWindow();
     return exitCode;
 }

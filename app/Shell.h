@@ -2,11 +2,15 @@
 // procedure and the frame loop, written once over the platform layer.
 #pragma once
 
+#include "app/ShellOptions.h"
 #include "base/Platform.h"
+#include "demo/Demo.h"
 
 #include <cstdint>
 
-bool createGLWindow(const char* title, int width, int height, int colorBits, bool fullscreen);
+// `startup` is the demo start-up of step 10 (ShellOptions::startup).
+bool createGLWindow(const char* title, int width, int height, int colorBits, bool fullscreen,
+                    int (*startup)() = startDemo);
 void killGLWindow();
 void resizeGLScene(int width, int height);
 platform::Result GLWindowProc(platform::Handle window, uint32_t message, uintptr_t wParam,
@@ -16,7 +20,7 @@ intptr_t StartupDialogProc(platform::Handle dialog, uint32_t message, uintptr_t 
 
 // The process entry after the backend's own start: dialog, music, window, loop, teardown.
 // Returns the process exit code.
-int WinMain();
+int WinMain(const ShellOptions& options = ShellOptions());
 
 // The start-up steps after the window: projection from the launch size, back-face culling
 // with clockwise front faces, and frameCounterA/B seeded from sceneAmorp and sceneAtunne.
@@ -31,15 +35,7 @@ void restoreGLState();
 
 // The frame loop: one message per pass, and when the queue is empty, the show's steps (see
 // app/ShowClock.h): every step due by the wall clock, the last one drawn and presented, the
-// others only run; with none due it waits. With `unpacedLoop`, the unpaced loop instead: the clock
-// read on every pass, one step per pass at that time, no wait. Returns the quit message's code,
-// or 0 when a step ends the loop (Escape seen in keyDown).
-int runFrameLoop();
-
-// Called after every step the frame loop runs, with the step's number (from 0) and whether it
-// was drawn and presented; null (the default) for none. The show's state is the step's.
-extern void (*stepObserver)(int64_t step, bool drawn);
-
-// The demo start-up that createGLWindow runs at step 10 (startDemo). Tests of the window
-// steps point it at a stand-in so they do not need the show's data.
-extern int (*demoStartup)();
+// others only run; with none due it waits. Unpaced (`options.paced` false), the unpaced loop
+// instead: the clock read on every pass, one step per pass at that time, no wait. Returns the
+// quit message's code, or 0 when a step ends the loop (Escape seen in keyDown).
+int runFrameLoop(const ShellOptions& options = ShellOptions());

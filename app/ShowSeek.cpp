@@ -9,9 +9,9 @@ bool ShowSeeker::reach(int64_t step) {
     if (step < 0) return false;
     const int64_t wanted = step / keptEvery;
     const int64_t from = wanted < static_cast<int64_t>(kept_.size()) ? wanted : static_cast<int64_t>(kept_.size()) - 1;
-    showState = kept_[from];
+    putShowAt(kept_[from]);
     for (int64_t at = from * keptEvery; at < step;) {
-        runShowStep(at);
+        runStepAsPlayed(at);
         ++at;
         if (at % keptEvery == 0 && at / keptEvery == static_cast<int64_t>(kept_.size())) kept_.push_back(showState);
     }

@@ -1,6 +1,6 @@
 // Any moment of the show at once. The show is deterministic step by step and its whole state is
 // showState, so the state before any step is a kept state plus the few steps after it, run
-// without a GL call (runShowStep).
+// without a GL call (runStepAsPlayed).
 #pragma once
 
 #include "demo/SegmentRuns.h"

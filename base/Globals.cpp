@@ -16,8 +16,6 @@ bool windowActive = true;
 
 int64_t clockFrequency = 0;
 int64_t clockStart = 0;
-bool unpacedLoop = false;
-bool playerControls = false;
 
 void resetShellGlobals() {
     launchSettings = LaunchSettings();
@@ -25,6 +23,4 @@ void resetShellGlobals() {
     windowActive = true;
     clockFrequency = 0;
     clockStart = 0;
-    unpacedLoop = false;
-    playerControls = false;
 }

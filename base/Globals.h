@@ -32,13 +32,6 @@ extern bool windowActive;  // false only while the window is minimised
 // Frame clock.
 extern int64_t clockFrequency;  // performance-counter ticks per second
 extern int64_t clockStart;      // counter value taken when the demo start-up has loaded everything
-// false (the default): the show runs in steps of 1/60 s of wall clock (app/ShowClock.h).
-// true (--free-run): one step per pass at the clock's own time, as fast as the machine draws,
-// so the show's motion follows the display's rate.
-extern bool unpacedLoop;
-// true (--controls natively, the default on the web page): the viewer may pause, seek and loop
-// the paced show with keys (and the page's bar); false: every key but Escape does nothing.
-extern bool playerControls;
 
 // Puts every value above back to its start value (tests and tools that run the show twice).
 void resetShellGlobals();

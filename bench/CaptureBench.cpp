@@ -67,11 +67,11 @@ void timeSegments(OffscreenShow& show, int frames) {
     std::printf("drawing and read-back, %d timed frames per segment\n", frames);
     std::printf("segment  at second  frames/s  CPU s per s of show  read-back ms\n");
     for (const SegmentVisit& v : visits) {
-        show.runFrameAt(v.enter);
-        for (int i = 0; i < 5; ++i) show.runFrameAt(v.hold);  // warm-up
+        show.runStep(v.enter);
+        for (int i = 0; i < 5; ++i) show.runStep(v.hold);  // warm-up
         auto begun = std::chrono::steady_clock::now();
         const double cpuBegun = processSeconds();
-        for (int i = 0; i < frames; ++i) show.runFrameAt(v.hold);
+        for (int i = 0; i < frames; ++i) show.runStep(v.hold);
         const double seconds = since(begun);
         const double cpuSeconds = processSeconds() - cpuBegun;
         // The last frame is drawn and read: reading it again costs the read-back alone.

@@ -88,14 +88,14 @@ int main(int argc, char** argv) {
     const Clock::time_point seekBegun = Clock::now();
     ShowSeeker stillSeeker(showState);
     stillSeeker.seek(still);
-    show.runFrameAt(stepTime(still), true);
+    show.runStep(stepTime(still), true);
     const double seekWall = secondsSince(seekBegun), seekCpu = processSeconds() - cpuBegun;
     const std::vector<uint8_t> sought = picture(show);
 
     show.restart();
     cpuBegun = processSeconds();
     const Clock::time_point fullBegun = Clock::now();
-    for (int64_t n = 0; n <= still; ++n) show.runFrameAt(stepTime(n), true);
+    for (int64_t n = 0; n <= still; ++n) show.runStep(stepTime(n), true);
     const double fullWall = secondsSince(fullBegun), fullCpu = processSeconds() - cpuBegun;
 
     std::printf("still at %.2f s (step %lld) at %dx%d\n", seconds, static_cast<long long>(still), width, height);

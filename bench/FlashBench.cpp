@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         std::vector<std::vector<uint8_t>> frames(count);
         const double begun = processSeconds();
         for (int n = 0; n < count; ++n) {
-            show.runFrameAt(second + static_cast<float>(n) / fps);
+            show.runStep(second + static_cast<float>(n) / fps);
             frames[n].assign(show.pixels(), show.pixels() + bytes);
         }
         const double drawing = count / (processSeconds() - begun);

@@ -30,12 +30,11 @@ int presents = 0;
 int play(bool free, double seconds, int width, int height) {
     headless::reset();
     resetShellGlobals();
-    unpacedLoop = free;
     launchSettings.width = width;
     launchSettings.height = height;
     launchSettings.fullscreen = false;
     launchSettings.noSound = true;
-    if (!createGLWindow(demoTitle, width, height, launchSettings.colorBits, false)) return 1;
+    if (!createGLWindow(demoTitle, width, height, launchSettings.colorBits, false, startDemo)) return 1;
     setStartupView();
     if (!free) platform::setSwapInterval(1);
 
@@ -48,7 +47,9 @@ int play(bool free, double seconds, int width, int height) {
         asked = true;
         headless::postMessage(platform::WM_KEYDOWN, platform::VK_ESCAPE);
     });
-    runFrameLoop();
+    ShellOptions options;
+    options.paced = !free;
+    runFrameLoop(options);
     const double cpu = processSeconds() - cpuBegun;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     killGLWindow();

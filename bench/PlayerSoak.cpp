@@ -175,7 +175,6 @@ int main(int argc, char** argv) {
     headless::recordCalls(false);  // a line a present would be a leak of the soak's own
     headlessAudio::reset();
     resetShellGlobals();
-    playerControls = true;
     launchSettings.width = soak.width;
     launchSettings.height = soak.height;
     launchSettings.fullscreen = false;
@@ -186,7 +185,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_player_soak: the headless sound output did not open\n");
         return 1;
     }
-    if (!createGLWindow(demoTitle, soak.width, soak.height, launchSettings.colorBits, false)) return 1;
+    if (!createGLWindow(demoTitle, soak.width, soak.height, launchSettings.colorBits, false, startDemo)) return 1;
     setStartupView();
     const ShowState start = showState;
     playMusic();
@@ -199,12 +198,12 @@ int main(int argc, char** argv) {
         headless::postMessage(platform::WM_ACTIVATE, 1);
     });
     headless::onWait([](int64_t counter) { soak.advance(std::max(counter, soak.now)); });
-    stepObserver = observe;
-    drawFramesInFull(false);  // every GL call made, almost nothing rasterised
+    ShellOptions options;
+    options.controls = true;
+    options.observeStep = observe;
+    options.drawsInFull = [] { return false; };  // every GL call made, almost nothing rasterised
     soak.nextAction = 5 * ticksPerSecond;
-    runFrameLoop();
-    stepObserver = nullptr;
-    drawFramesInFull(true);
+    runFrameLoop(options);
     headless::onWaitMessage(nullptr);
     headless::onWait(nullptr);
     killGLWindow();
@@ -214,7 +213,7 @@ int main(int argc, char** argv) {
     ShowSeeker seeker(start);
     for (const auto& [step, line] : soak.samples) {
         seeker.reach(step);
-        runShowStep(step);
+        runStepAsPlayed(step);
         if (formatTraceLine(readTraceRecord(step)) != line) {
             if (++mismatches <= 5) std::printf("step %lld is not the played show's\n", static_cast<long long>(step));
         }

@@ -46,7 +46,8 @@ void drawNoScrolledPicture(uint32_t, float, const Quad&, float, ScrollAxis) {}
 void drawNoWobbleLayers(uint32_t, float) {}
 
 // A frame that is only run draws through these: no GL call, and of what the drawers leave
-// behind in showState only the picture quad's jitter draws.
+// behind in showState only the picture quad's jitter draws. Animations are re-applied through
+// timelineDrawers on every frame, drawn or only run (reapply), so none is needed here.
 const TimelineDrawers runOnlyDrawers = {
     drawNoScene,
     drawNoMappedObject,
@@ -56,10 +57,13 @@ const TimelineDrawers runOnlyDrawers = {
     drawNoScrolledPicture,
     drawNoWobbleLayers,
     drawNothing,
-    applyAnimation,
+    nullptr,
 };
 
-bool drawing = true;  // the frame being made is drawn
+// Whether the frame timelineFrame is making is drawn. Set by timelineFrame alone, for that
+// frame's length, so that the drawers and setPerspective know it without every segment
+// passing it on.
+bool drawing = true;
 
 // Loads the perspective projection of `angleDegrees` for the launch size; the modelview matrix
 // ends selected and cleared.

@@ -34,8 +34,8 @@ int32_t segmentCuedAt(float t);
 // The operations the timeline draws and re-applies animations through. They point at the
 // renderers, the overlays, the tunnel and Animation::applyTo; a test or the capture tool may
 // point them elsewhere to watch (or mask) the calls a frame makes, and must put
-// defaultTimelineDrawers back afterwards. A frame that is only run draws through none of them
-// (applyAnimation, which draws nothing, excepted).
+// defaultTimelineDrawers back afterwards. A frame that is only run draws through none of them;
+// it re-applies animations through applyAnimation all the same, as it draws nothing.
 struct TimelineDrawers {
     void (*scene)(Scene& scene, int32_t frame, int32_t camera, uint32_t texture, float alpha);
     void (*mappedObject)(Scene& scene, int32_t frame, float alpha);

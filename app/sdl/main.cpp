@@ -1,6 +1,5 @@
 // Entry of the native Linux program: into the data folder, then the shell.
 #include "base/DataFolder.h"
-#include "base/Globals.h"
 #include "app/Shell.h"
 #include "app/ShowPlayer.h"
 #include "app/sdl/SdlBackend.h"
@@ -30,6 +29,7 @@ std::string executableFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ShellOptions options;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf(
@@ -52,18 +52,18 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--free-run") == 0) {
-            unpacedLoop = true;
+            options.paced = false;
             continue;
         }
         if (std::strcmp(argv[i], "--controls") == 0) {
-            playerControls = true;
+            options.controls = true;
             continue;
         }
         std::fprintf(stderr, "vesperine: unknown argument '%s' (see --help)\n", argv[i]);
         return 2;
     }
     enterDataFolder(executableFolder(), VESPERINE_INSTALLED_DATA);
-    const int exitCode = WinMain();
+    const int exitCode = WinMain(options);
     sdlBackendShutdown();
     return exitCode;
 }

@@ -14,8 +14,6 @@ void webBackendStart();
 class FramePace {
 public:
     virtual ~FramePace() = default;
-    // The GL context is current, and nothing is drawn yet.
-    virtual void contextCreated() {}
     // Frame `frame` (the first is 0) is complete in the width x height back buffer, nothing of
     // it pending; returns when the next frame may be drawn.
     virtual void presented(int64_t frame, int width, int height) = 0;

@@ -168,7 +168,6 @@ Handle createGLContext(Handle deviceContext) {
     if (!vesperine_create_gl_context(16)) return nullptr;
     s.glContext = true;
     vglLayerStart();
-    s.pace->contextCreated();
     return &glTag;
 }
 

@@ -36,11 +36,11 @@ namespace {
 
 bool wanted(int64_t frame) { return vesperine_test_wants_frame(static_cast<int>(frame)) != 0; }
 
+// A frame the page does not keep goes through a one-pixel scissor, which is far cheaper and
+// leaves the show's state exactly as a full draw would.
 class SteppedPace final : public FramePace {
 public:
-    // A frame the page does not keep is only run, which is far cheaper and leaves the show's
-    // state exactly as a full draw would.
-    void contextCreated() override { drawFramesInFull(wanted(0)); }
+    bool nextInFull() const { return wanted(presentedFrames); }
 
     void presented(int64_t frame, int width, int height) override {
         if (wanted(frame)) {
@@ -50,7 +50,6 @@ public:
                                        width, height);
         }
         presentedFrames = frame + 1;
-        drawFramesInFull(wanted(presentedFrames));
         vesperine_test_next_task();  // not the display's pace: only the browser's other tasks
     }
 
@@ -115,14 +114,16 @@ std::vector<double> timeSeeks(const std::vector<int64_t>& targets, Seek seek) {
 // (the show and the soundtrack), each starting with no state kept. The show is then put back
 // as the first step left it.
 void runBenchmark(int64_t step, bool) {
-    stepObserver = nullptr;
+    static bool ran = false;
+    if (ran) return;
+    ran = true;
     const ShowState afterFirstStep = showState;
 
     std::vector<double> wholeShow;
     for (int run = 0; run < 5; ++run) {
-        showState = benchmarkStart;
+        putShowAt(benchmarkStart);
         const double begun = nowMilliseconds();
-        for (int64_t n = 0; n < showLengthSteps; ++n) runShowStep(n);
+        for (int64_t n = 0; n < showLengthSteps; ++n) runStepAsPlayed(n);
         wholeShow.push_back(nowMilliseconds() - begun);
     }
     std::string line = "{\"benchmark\":\"only run\",\"steps\":" + std::to_string(showLengthSteps) +
@@ -135,10 +136,10 @@ void runBenchmark(int64_t step, bool) {
         draw = draw * 1664525u + 1013904223u;
         targets.push_back(static_cast<int64_t>(draw >> 8) % showLengthSteps);
     }
-    showState = benchmarkStart;
+    putShowAt(benchmarkStart);
     ShowSeeker seeker(benchmarkStart);
     const std::vector<double> showSeeks = timeSeeks(targets, [&](int64_t target) { seeker.seek(target); });
-    showState = benchmarkStart;
+    putShowAt(benchmarkStart);
     ShowPlayer player(platform::performanceFrequency());
     const std::vector<double> playerSeeks =
         timeSeeks(targets, [&](int64_t target) { player.seek(target, 0, nullptr); });
@@ -146,7 +147,7 @@ void runBenchmark(int64_t step, bool) {
            ",\"player\":" + jsonList(playerSeeks) + "}";
     vesperine_test_trace(line.c_str());
 
-    showState = afterFirstStep;
+    putShowAt(afterFirstStep);
     seekMusic(step + 1);
 }
 
@@ -156,21 +157,22 @@ void runBenchmark(int64_t step, bool) {
 // it while the program waits for a frame.
 extern "C" EMSCRIPTEN_KEEPALIVE int vesperine_test_heap_in_use() { return mallinfo().uordblks; }
 
-void startTestRunIfAsked() {
+void startTestRunIfAsked(ShellOptions* options) {
     if (vesperine_test_param("test-bench")) {
-        demoStartup = startDemoForBenchmark;
-        stepObserver = runBenchmark;
+        options->startup = startDemoForBenchmark;
+        options->observeStep = runBenchmark;
         return;
     }
     if (vesperine_test_param("test-pace")) {
         // The clock and the frame pace stay the viewer's; only the pixels go, so that a
         // software WebGL keeps the display's pace and the run shows the loop's, not the GPU's.
-        drawFramesInFull(false);
-        stepObserver = traceStep;
+        options->drawsInFull = [] { return false; };
+        options->observeStep = traceStep;
         return;
     }
     if (!vesperine_test_param("test-step")) return;
     static SteppedPace pace;
     setFramePace(pace);
-    stepObserver = traceFrame;
+    options->drawsInFull = [] { return pace.nextInFull(); };
+    options->observeStep = traceFrame;
 }

@@ -11,13 +11,16 @@
 //
 // ?test-pace keeps the viewer's clock and display pace and the paced loop (or the unpaced loop,
 // with ?free-run), rasterises nothing (every step drawn goes through a one-pixel scissor, see
-// drawFramesInFull) and hands the page the trace line of every step the loop runs, marked
+// ShellOptions::drawsInFull) and hands the page the trace line of every step the loop runs, marked
 // drawn or only run.
 //
 // ?test-bench (bench/web/seek-bench.mjs) plays the show as a viewer's page does; after its
 // first step it hands the page, as trace lines, the times of the whole show only run and of
 // 100 seeks, of the show alone and of a player with its soundtrack, then goes on.
 //
+// A test run puts its hooks into `options`, which the shell is then started with.
+//
 // Whatever the run, the page may call Module._vesperine_test_heap_in_use() for the C heap's
 // bytes in use (the soak's memory figures).
-void startTestRunIfAsked();
+struct ShellOptions;
+void startTestRunIfAsked(ShellOptions* options);

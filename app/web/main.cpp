@@ -3,7 +3,6 @@
 // lets BeginDemo through to the dialog only once all of it is in. The shell does the rest.
 // The program ends through exit, so the page learns its exit code and shows the ended state
 // also when main returns after having been suspended and resumed.
-#include "base/Globals.h"
 #include "app/Shell.h"
 #include "app/ShowClock.h"
 #include "app/ShowSeek.h"
@@ -48,11 +47,12 @@ void describeShowToPage() {
 
 int main() {
     webBackendStart();
-    // ?free-run: one step per display frame, as fast as the page draws (see base/Globals.h).
-    unpacedLoop = vesperine_page_flag("free-run") != 0;
-    playerControls = controlsAsked();
+    ShellOptions options;
+    // ?free-run: one step per display frame, as fast as the page draws (see app/ShellOptions.h).
+    options.paced = vesperine_page_flag("free-run") == 0;
+    options.controls = controlsAsked();
     // The unpaced loop has no player to control.
-    if (playerControls && !unpacedLoop) describeShowToPage();
-    startTestRunIfAsked();
-    std::exit(WinMain());
+    if (options.controls && options.paced) describeShowToPage();
+    startTestRunIfAsked(&options);
+    std::exit(WinMain(options));
 }

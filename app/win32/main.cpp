@@ -1,8 +1,8 @@
 // Entry of the Windows program: a GUI-subsystem WinMain that enters the folder holding the
 // program (and its data/ and gfx/ beside it) and runs the shell.
-#include "base/DataFolder.h"
+#include "app/ShellOptions.h"
 #include "app/ShowPlayer.h"
-#include "base/Globals.h"
+#include "base/DataFolder.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -13,7 +13,7 @@
 // The shell's entry (WinMain in app/Shell.h: dialog, music, window, loop, teardown). The
 // system's entry below owns the symbol WinMain, so the Windows build compiles the shell's
 // under this name (see CMakeLists.txt).
-int shellWinMain();
+int shellWinMain(const ShellOptions& options);
 
 namespace {
 
@@ -61,11 +61,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
         MessageBoxA(nullptr, usage.c_str(), "Tarnquil : Vesperine", MB_OK | MB_ICONINFORMATION);
         return 0;
     }
-    // --free-run: one step per frame, as fast as the machine draws (see base/Globals.h).
-    unpacedLoop = hasOption(commandLine, "--free-run");
-    // --controls: the viewer's keys move around the show (see app/ShowPlayer.h).
-    playerControls = hasOption(commandLine, "--controls");
+    ShellOptions options;
+    options.paced = !hasOption(commandLine, "--free-run");
+    options.controls = hasOption(commandLine, "--controls");
     // The release is unpacked anywhere and started from anywhere; its data lies beside it.
     enterDataFolder(executableFolder(), "");
-    return shellWinMain();
+    return shellWinMain(options);
 }

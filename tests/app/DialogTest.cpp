@@ -83,13 +83,13 @@ TEST_F(ShellTest, BeginWithNoRadioCheckedKeepsTheSize) {
 
 TEST_F(ShellTest, AbortMissionExitsWithZeroAtOnce) {
     headless::scriptDialog({click(windowed), click(1007)});
-    EXPECT_EXIT(WinMain(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(WinMain(options), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ShellTest, ClosedDialogEndsWinMainWithZeroTouchingNothing) {
     launchSettings.noSound = false;  // sound on as at start: still no music call
     headless::scriptDialog({closeBox()});
-    EXPECT_EQ(WinMain(), 0);
+    EXPECT_EQ(WinMain(options), 0);
     EXPECT_FALSE(headlessAudio::isOpen());
     EXPECT_FALSE(called("registerWindowClass"));
     EXPECT_FALSE(called("changeDisplayMode"));
@@ -102,7 +102,7 @@ TEST_F(ShellTest, FailedDialogStartsWithDefaultSettings) {
     headless::failDialog();
     headless::setDisplay(1280, 1024);
     launchSettings.noSound = true;  // sound on would open the soundtrack first
-    EXPECT_EQ(WinMain(), 0);
+    EXPECT_EQ(WinMain(options), 0);
     EXPECT_TRUE(called("changeDisplayMode 640x480x16"));
     EXPECT_EQ(boxTexts("ERROR"), std::vector<std::string>{"Program Will Now Close."});
 }

@@ -61,7 +61,7 @@ TEST(DisplayGrid, AFrameTakesItsRefreshsTimeOnlyWhereThePresentsShowOne) {
             // The pass reads the clock after the messages that came meanwhile.
             const int64_t ticks = static_cast<int64_t>(at * ticksPerSecond);
             const int64_t now = ticks + static_cast<int64_t>(busy.lateness() * ticksPerSecond);
-            const int64_t time = grid.presentReturned(ticks, now);
+            const int64_t time = grid.frameTimeAfter(ticks, now);
             ASSERT_GE(time, previous) << "the frame's time went back";
             previous = time;
             if (present == 100) knownAt100 = grid.known();

@@ -46,7 +46,7 @@ protected:
     // a 30 Hz display moves on by two ticks at every swap (tickOnSwap): two steps are due at each
     // pass, the first only run.
     void useLoop(bool free) {
-        unpacedLoop = free;
+        options.paced = !free;
         clockStart = 0;
         clockFrequency = free ? 0 : 60;
         ticks = 0;
@@ -85,7 +85,7 @@ TEST_F(LoopTest, FlickerZeroesCounterAfterThePresentAndTheWrapCatchesIt) {
     for (;; ++pass) {
         ASSERT_LT(pass, 1000);
         const bool flicker = modelRand(model) % 200 > 190;
-        ASSERT_TRUE(idlePass(recordPresent));
+        ASSERT_TRUE(runStep(showState.demoTime, true, recordPresent));
         EXPECT_EQ(showState.randState, model);
         EXPECT_EQ(counterAtPresent, 30) << "the counter at the present is the one drawn";
         if (flicker) break;
@@ -95,7 +95,7 @@ TEST_F(LoopTest, FlickerZeroesCounterAfterThePresentAndTheWrapCatchesIt) {
     EXPECT_EQ(presents, pass + 1);
 
     // The next idle pass finds 0 <= firstFrame and wraps to lastFrame before the present.
-    ASSERT_TRUE(idlePass(recordPresent));
+    ASSERT_TRUE(runStep(showState.demoTime, true, recordPresent));
     EXPECT_EQ(counterAtPresent, 50);
 }
 
@@ -105,7 +105,7 @@ TEST_F(LoopTest, StatesThreeAndFourDrawNoFlicker) {
         showState.randState = 1;
         showState.frameCounterA = 30;
         for (int i = 0; i < 300; ++i) {
-            ASSERT_TRUE(idlePass(recordPresent));
+            ASSERT_TRUE(runStep(showState.demoTime, true, recordPresent));
             ASSERT_EQ(showState.frameCounterA, 30) << "state " << state << " pass " << i;
         }
         EXPECT_EQ(showState.randState, 1u) << "no value drawn in state " << state;
@@ -127,14 +127,14 @@ TEST_F(LoopTest, WrapUsesSceneAmorpBoundsSigned) {
         sceneAmorp.firstFrame = c.first;
         sceneAmorp.lastFrame = c.last;
         showState.frameCounterA = c.counter;
-        ASSERT_TRUE(idlePass(recordPresent));
+        ASSERT_TRUE(runStep(showState.demoTime, true, recordPresent));
         EXPECT_EQ(counterAtPresent, c.expected) << "counter " << c.counter << " first " << c.first;
     }
 }
 
 TEST_F(LoopTest, EscapeInTheKeyTableEndsBeforeThePresent) {
     keyDown[27] = true;
-    EXPECT_FALSE(idlePass(recordPresent));
+    EXPECT_FALSE(runStep(showState.demoTime, true, recordPresent));
     EXPECT_EQ(presents, 0);
     EXPECT_EQ(showState.randState, 1u);
 }
@@ -153,7 +153,7 @@ TEST_F(LoopTest, MessagesComeFirstAndEscapeQuitsWithZero) {
         headless::postMessage(WM_KEYDOWN, 'A');
         headless::postMessage(WM_KEYDOWN, VK_ESCAPE);
         // Both keys are handled, then the quit message ends the loop before any frame.
-        EXPECT_EQ(runFrameLoop(), 0) << (free ? "unpaced" : "paced");
+        EXPECT_EQ(runFrameLoop(options), 0) << (free ? "unpaced" : "paced");
         EXPECT_EQ(swaps, 0) << (free ? "unpaced" : "paced");
         EXPECT_TRUE(keyDown[0x41]) << (free ? "unpaced" : "paced");
         keyDown[27] = false;
@@ -168,7 +168,7 @@ TEST_F(LoopTest, LoopReturnsTheQuitCodeAndDrawsWhileIdle) {
         tickOnSwap();
         if (++swaps == 3) postQuitMessage(7);
     });
-    EXPECT_EQ(runFrameLoop(), 7);
+    EXPECT_EQ(runFrameLoop(options), 7);
     EXPECT_EQ(swaps, 3);
 }
 
@@ -180,7 +180,7 @@ TEST_F(LoopTest, EscapeSeenInTheTableEndsTheLoopWithZero) {
         tickOnSwap();
         if (++swaps == 2) keyDown[27] = true;  // as if the key went down without its message
     });
-    EXPECT_EQ(runFrameLoop(), 0);
+    EXPECT_EQ(runFrameLoop(options), 0);
     EXPECT_EQ(swaps, 2);
 }
 
@@ -197,7 +197,7 @@ TEST_F(LoopTest, TheMinimisedPacedLoopWaitsForMessagesAndRunsNoStep) {
         if (++messageWaits == 1) headless::postMessage(WM_KEYDOWN, 'A');  // a key, still minimised
         else postQuitMessage(3);
     });
-    EXPECT_EQ(runFrameLoop(), 3);
+    EXPECT_EQ(runFrameLoop(options), 3);
     EXPECT_EQ(messageWaits, 2);
     EXPECT_EQ(swaps, 0);
     EXPECT_EQ(clockWaits, 0);
@@ -207,7 +207,7 @@ TEST_F(LoopTest, TheMinimisedPacedLoopWaitsForMessagesAndRunsNoStep) {
 // The unpaced loop reads the clock on every pass and draws one frame per idle pass at that time.
 TEST_F(LoopTest, TheUnpacedLoopReadsTheClockOnEveryPassAlsoForMessages) {
     openWindow();
-    unpacedLoop = true;
+    options.paced = false;
     clockStart = 1000;
     clockFrequency = 400;
     int64_t counter = 1000;
@@ -221,7 +221,7 @@ TEST_F(LoopTest, TheUnpacedLoopReadsTheClockOnEveryPassAlsoForMessages) {
         headless::setClock(counter, 999);
         if (seen.size() == 4) postQuitMessage(0);
     });
-    EXPECT_EQ(runFrameLoop(), 0);
+    EXPECT_EQ(runFrameLoop(options), 0);
     // Two message passes, one idle pass, the pass that takes the quit message.
     ASSERT_EQ(seen.size(), 4u);
     for (size_t i = 0; i < seen.size(); ++i) EXPECT_FLOAT_EQ(seen[i], 0.25f * static_cast<float>(i));

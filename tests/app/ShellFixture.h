@@ -17,17 +17,24 @@
 
 class ShellTest : public ::testing::Test {
 protected:
+    // A start-up that loads nothing, so the shell's own steps need none of the show's data.
+    static int startNothing() { return 1; }
+    // What the shell is run with: the stand-in start-up, the options' defaults otherwise.
+    ShellOptions options = [] {
+        ShellOptions o;
+        o.startup = startNothing;
+        return o;
+    }();
+
     void SetUp() override {
         headless::reset();
         resetShellGlobals();
         showState = ShowState();
         instanceHandle = windowHandle = deviceContext = renderingContext = nullptr;
-        demoStartup = [] { return 1; };
         // Keep the test's own sound layer silent: no music call is made with noSound.
         launchSettings.noSound = true;
     }
     void TearDown() override {
-        demoStartup = startDemo;
         instanceHandle = windowHandle = deviceContext = renderingContext = nullptr;
         headless::reset();
         resetShellGlobals();

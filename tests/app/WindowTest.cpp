@@ -46,9 +46,9 @@ TEST_P(CreateStep, FailureShowsItsBoxAfterTheTeardownRule) {
     if (c.failingCall)
         headless::failCall(c.failingCall);
     else
-        demoStartup = [] { return 0; };
+        options.startup = [] { return 0; };
 
-    EXPECT_FALSE(createGLWindow(title, 800, 600, 16, true));
+    EXPECT_FALSE(createGLWindow(title, 800, 600, 16, true, options.startup));
 
     ASSERT_EQ(headless::messageBoxes().size(), 1u);
     const headless::MessageBoxRecord& box = headless::messageBoxes()[0];
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShellTest, ModeTheDisplayCannotGiveFailsWithoutFallingBackToAWindow) {
     headless::setDisplay(1024, 768);
-    EXPECT_FALSE(createGLWindow(title, 800, 600, 16, true));
+    EXPECT_FALSE(createGLWindow(title, 800, 600, 16, true, options.startup));
     EXPECT_EQ(boxTexts("ERROR"), std::vector<std::string>{"Program Will Now Close."});
     EXPECT_EQ(headless::messageBoxes()[0].flags, MB_OK | MB_ICONERROR);
     EXPECT_FALSE(called("createWindow"));
@@ -105,9 +105,9 @@ int startupSeeingTheViewport() {
 TEST_F(ShellTest, FullScreenStepsInOrderThenTeardownInOrder) {
     headless::setDisplay(1280, 1024, {{800, 600}});
     headless::setClock(5555, 1000);
-    demoStartup = startupSeeingTheViewport;
+    options.startup = startupSeeingTheViewport;
 
-    ASSERT_TRUE(createGLWindow(title, 800, 600, 16, true));
+    ASSERT_TRUE(createGLWindow(title, 800, 600, 16, true, options.startup));
     const std::vector<std::string> steps = {
         "registerWindowClass OpenGL",
         "changeDisplayMode 800x600x16",
@@ -165,7 +165,7 @@ TEST_F(ShellTest, NormalWindowPlacesItsFrameCornerWhereACentredClientWouldBegin)
     for (const auto& c : cases) {
         headless::reset();
         headless::setDisplay(c.screenW, c.screenH);
-        ASSERT_TRUE(createGLWindow(title, c.width, c.height, 16, false));
+        ASSERT_TRUE(createGLWindow(title, c.width, c.height, 16, false, options.startup));
         const Rect r = headless::windowRect(windowHandle);
         EXPECT_EQ(r.left, c.x);
         EXPECT_EQ(r.top, c.y);
@@ -194,7 +194,7 @@ class TeardownFailure : public ShellTest, public ::testing::WithParamInterface<T
 
 TEST_P(TeardownFailure, IsReportedAndTheTeardownGoesOn) {
     const TeardownCase& c = GetParam();
-    ASSERT_TRUE(createGLWindow(title, 640, 480, 16, false));
+    ASSERT_TRUE(createGLWindow(title, 640, 480, 16, false, options.startup));
     headless::failCall(c.failingCall);
     killGLWindow();
     EXPECT_EQ(boxTexts("SHUTDOWN ERROR"), c.texts);
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TeardownCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ShellTest, ASecondTeardownTouchesNoStaleHandle) {
-    ASSERT_TRUE(createGLWindow(title, 640, 480, 16, false));
+    ASSERT_TRUE(createGLWindow(title, 640, 480, 16, false, options.startup));
     killGLWindow();
     const size_t before = headless::calls().size();
     killGLWindow();
@@ -283,12 +283,12 @@ TEST_F(ShellTest, MinimisedPassesSkipTheTimelineButStillPresent) {
     timelineQuads = presentsSeen = 0;
 
     windowActive = false;
-    EXPECT_TRUE(idlePass(countPresent));
+    EXPECT_TRUE(runStep(showState.demoTime, true, countPresent));
     EXPECT_EQ(timelineQuads, 0);
     EXPECT_EQ(presentsSeen, 1);
 
     windowActive = true;
-    EXPECT_TRUE(idlePass(countPresent));
+    EXPECT_TRUE(runStep(showState.demoTime, true, countPresent));
     EXPECT_GT(timelineQuads, 0);
     EXPECT_EQ(presentsSeen, 2);
 
@@ -347,7 +347,7 @@ TEST_F(ShellTest, FlickerTakesTheValueAfterTheTimelinesDraws) {
         }
 
         startPass(seed);
-        ASSERT_TRUE(idlePass([] {}));
+        ASSERT_TRUE(runStep(showState.demoTime, true, [] {}));
         EXPECT_EQ(showState.randState, flickers ? nextRandState(afterTimeline) : afterTimeline)
             << "state " << c.state;
         if (flickers)
@@ -375,7 +375,7 @@ TEST_F(ShellTest, WinMainFromTheDialogToTheTeardown) {
     using headless::DialogAction;
     headless::scriptDialog({{DialogAction::Click, 1010}, {DialogAction::Click, 1011},
                             {DialogAction::Click, 1001}, {DialogAction::Click, 1}});
-    demoStartup = startupThatMessesTheView;
+    options.startup = startupThatMessesTheView;
     sceneAmorp.lastFrame = 77;
     sceneAtunne.lastFrame = 99;
 
@@ -396,7 +396,7 @@ TEST_F(ShellTest, WinMainFromTheDialogToTheTeardown) {
         headless::postMessage(WM_KEYDOWN, VK_ESCAPE);
     });
 
-    EXPECT_EQ(WinMain(), 0);
+    EXPECT_EQ(WinMain(options), 0);
     sceneAmorp.lastFrame = sceneAtunne.lastFrame = 0;
 
     EXPECT_TRUE(called("createWindow overlapped 112,84 816x639"));  // 800 x 600 in a 1024 x 768 screen

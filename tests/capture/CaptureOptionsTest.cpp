@@ -26,7 +26,7 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
     EXPECT_TRUE(o.dataDir.empty());
     EXPECT_EQ(o.output, CaptureOutput::None);
     EXPECT_EQ(o.tracePath, "t.jsonl");
-    EXPECT_FALSE(o.unpacedLoop);
+    EXPECT_FALSE(o.unpaced);
 
     ASSERT_TRUE(parse({"--data", "d", "--fps=30", "--size", "1920x1080", "--start=12.5", "--end",
                        "20", "--video", "out.mp4"},
@@ -49,7 +49,7 @@ TEST(CaptureOptions, DefaultsAndEveryOptionInBothForms) {
 
     ASSERT_TRUE(parse({"--frames", "dir", "--free-run"}, &o, &error));
     EXPECT_EQ(o.output, CaptureOutput::Frames);
-    EXPECT_TRUE(o.unpacedLoop);
+    EXPECT_TRUE(o.unpaced);
     EXPECT_FALSE(parse({"--frames", "dir", "--free-run=yes"}, &o, &error));
     EXPECT_EQ(error, "--free-run takes no value");
     ASSERT_TRUE(parse({"--contact-sheet", "c.png", "--trace", "-"}, &o, &error));

@@ -328,7 +328,8 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
     using headless::DialogAction;
     headless::scriptDialog({{DialogAction::Click, 1010}, {DialogAction::Click, 1011}, {DialogAction::Click, 1}});
     headless::setClock(0, fps);
-    unpacedLoop = true;
+    ShellOptions options;
+    options.paced = false;
     std::vector<std::string> demoTrace;
     std::vector<std::vector<uint8_t>> demoPictures;  // RGBA, bottom row first
     int presented = 0;
@@ -350,8 +351,7 @@ TEST_F(CaptureTool, WritesWhatTheDemoItselfShows) {
         demoTrace.push_back(formatTraceLine(record));
         if (presented == frames) headless::postMessage(platform::WM_KEYDOWN, platform::VK_ESCAPE);
     });
-    EXPECT_EQ(WinMain(), 0);
-    unpacedLoop = false;
+    EXPECT_EQ(WinMain(options), 0);
     headless::onSwap(nullptr);
     headless::onPeek(nullptr);
     EXPECT_TRUE(headless::messageBoxes().empty());

@@ -1,10 +1,13 @@
-// A GL context lost mid-show and replaced by a new, empty one (what a browser does to a page's
+// The GL state a drawn frame inherits, when the show's state did not come from the frames drawn
+// before it. A GL context lost mid-show and replaced by a new, empty one (what a browser does to a page's
 // WebGL context): the steps between are drawn as a player draws them while the context is lost
 // (only run, yet presented), restoreGLState sets the new context up, and the next drawn frame is
 // the uninterrupted show's, pixel for pixel. The same frame on a new context that was not set
-// up differs, so the comparison sees what a restore leaves out.
+// up differs, so the comparison sees what a restore leaves out. A seek that lands on a kept state without running a step leaves
+// the context behind in the same way.
 #include "app/Loop.h"
 #include "app/Shell.h"
+#include "app/ShowSeek.h"
 #include "app/headless/OffscreenGL.h"
 #include "demo/ShowTime.h"
 #include "tests/support/TempDir.h"
@@ -113,6 +116,27 @@ TEST_F(LostContext, AContextGivenBackAndSetUpAgainDrawsTheUninterruptedShowsFram
         const double notSetUp = differingShare(afterLoss(c.lostAt, c.frame, false), uninterrupted[i]);
         EXPECT_GT(notSetUp, 0.25) << "a context given back without restoreGLState draws nearly the same frame";
     }
+}
+
+using Seek = LostContext;
+
+// Segment 5 leaves its narrow projection in GL. A seek from there to a step whose state is kept
+// (every second's first) runs no step at all, and the frame drawn next must still be the played
+// show's, at start-up's field of view.
+TEST_F(Seek, ASeekToAKeptStateThenADrawnFrameIsThePlayedShows) {
+    const int64_t target = 1200;  // segment 2, 20 s
+    ASSERT_EQ(target % ShowSeeker::keptEvery, 0);
+    const Picture uninterrupted = played(target);
+
+    show->restart();
+    ShowSeeker seeker(showState);
+    ASSERT_TRUE(seeker.seek(target));  // keeps the states on the way
+    for (int64_t n = 0; n <= 5600; ++n) ASSERT_TRUE(show->runFrame(n, kFps, n == 5600));
+    ASSERT_LT(showState.perspectiveAngle, 45.0f) << "segment 5's narrow projection is in GL";
+
+    ASSERT_TRUE(seeker.seek(target));
+    ASSERT_TRUE(show->runFrame(target, kFps, true));
+    EXPECT_EQ(picture(), uninterrupted);
 }
 
 }  // namespace

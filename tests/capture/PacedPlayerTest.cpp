@@ -128,7 +128,6 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
     ScopedWorkingDirectory inData(dataDir);
     headless::reset();
     resetShellGlobals();
-    playerControls = controlsWanted;
     using headless::DialogAction;
     headless::scriptDialog({{DialogAction::Click, 1010}, {DialogAction::Click, 1011}, {DialogAction::Click, 1}});
     int64_t now = clockOrigin;
@@ -191,13 +190,12 @@ PlayerRun play(const Machine& machine, int64_t lastStep) {
     escaped = false;
     nextKey = 0;
     waitsSinceKey = 0;
-    stepObserver = observeStep;
-    demoStartup = startShowOnce;
-    drawFramesInFull(false);  // the state is what is checked here, not the pictures
-    run.exitCode = WinMain();
-    drawFramesInFull(true);
-    demoStartup = startDemo;
-    stepObserver = nullptr;
+    ShellOptions options;
+    options.controls = controlsWanted;
+    options.observeStep = observeStep;
+    options.startup = startShowOnce;
+    options.drawsInFull = [] { return false; };  // the state is what is checked here, not the pictures
+    run.exitCode = WinMain(options);
     stepCost = nullptr;
     seen = nullptr;
     headless::onPeek(nullptr);

@@ -209,7 +209,7 @@ TEST_F(TimelineState, TheLoopsFlickerDrawFollowsTheFramesDrawsAndItsNewState) {
         showState.timelineState = c.stateBefore;
         showState.frameCounterA = 1000;
         showState.demoTime = c.t;
-        ASSERT_TRUE(idlePass([] {}));
+        ASSERT_TRUE(runStep(showState.demoTime, true, [] {}));
         uint32_t state = seed;
         int draws = 0;
         for (; state != showState.randState && draws < 100; ++draws) state = state * 214013u + 2531011u;

@@ -87,11 +87,11 @@ void OffscreenShow::restart() {
 }
 
 bool OffscreenShow::runFrame(int64_t frame, int fps, bool drawn) {
-    return runFrameAt(unpacedFrameTime(frame, fps), drawn);
+    return runStep(unpacedFrameTime(frame, fps), drawn);
 }
 
-bool OffscreenShow::runFrameAt(float seconds, bool drawn) {
+bool OffscreenShow::runStep(float seconds, bool drawn) {
     drawing_ = drawn;
     presenting = this;
-    return runStep(seconds, drawn, present);
+    return ::runStep(seconds, drawn, present);
 }

@@ -37,12 +37,11 @@ public:
 
     // One pass of the frame loop for frame `frame`: demoTime = unpacedFrameTime(frame, fps), then the
     // idle pass (timeline, flicker, wrap, present). False when the loop would have ended there.
-    // A frame that is not `drawn` is only run (runStep): the show moves on exactly as for a
+    // A frame that is not `drawn` is only run (see runStep in app/Loop.h): the show moves on exactly as for a
     // drawn one, nearly nothing is rasterised and pixels() keeps the last drawn picture.
     bool runFrame(int64_t frame, int fps, bool drawn = true);
-    // The same pass at any demoTime: a step of the show (benchmarks also jump between
-    // segments with it).
-    bool runFrameAt(float seconds, bool drawn = true);
+    // One step of the show at any demoTime (benchmarks also jump between segments with it).
+    bool runStep(float seconds, bool drawn = true);
 
     // Waits for the drawing and copies it into pixels(); the idle pass's present does this for
     // every frame drawn.

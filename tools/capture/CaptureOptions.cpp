@@ -146,7 +146,7 @@ struct OptionRow {
 const OptionRow optionRows[] = {
     {"--data", Takes::text, "a folder", keep<&CaptureOptions::dataDir>},
     {"--fps", Takes::value, "a whole number from 1 to 1000", readFps},
-    {"--free-run", Takes::nothing, "", turnOn<&CaptureOptions::unpacedLoop>},
+    {"--free-run", Takes::nothing, "", turnOn<&CaptureOptions::unpaced>},
     {"--size", Takes::value, "WIDTHxHEIGHT, each from 1 to 8192", readSize},
     {"--start", Takes::value, "seconds from 0 to 86400", readStart},
     {"--end", Takes::value, "seconds from 0 to 86400", readEnd},
@@ -384,9 +384,9 @@ FramePlan planFrames(const CaptureOptions& options, double endSeconds) {
 }
 
 int64_t showStepOfFrame(const CaptureOptions& options, int64_t frame) {
-    return options.unpacedLoop ? frame : lastStepDue(frame, options.fps);
+    return options.unpaced ? frame : lastStepDue(frame, options.fps);
 }
 
 float showStepTime(const CaptureOptions& options, int64_t step) {
-    return options.unpacedLoop ? unpacedFrameTime(step, options.fps) : stepTime(step);
+    return options.unpaced ? unpacedFrameTime(step, options.fps) : stepTime(step);
 }

@@ -21,7 +21,7 @@ struct CaptureOptions {
     bool help = false;           // --help: print the usage and do nothing else
     std::string dataDir;         // empty: the folder that holds the program (as the demo uses)
     int fps = 60;                // frames per second: the refresh rate of the display imitated
-    bool unpacedLoop = false;        // --free-run: one step per frame at second n / fps
+    bool unpaced = false;        // --free-run: one step per frame at second n / fps
     int width = 640;             // picture size in pixels; also the launch size the show sees
     int height = 480;
     double start = 0.0;          // seconds: frames before it are run but not written

@@ -1,7 +1,7 @@
 // The capture's frame loop. Frame n shows one step of the show (showStepOfFrame); the steps
 // that no frame shows are only run, as a player runs them between two frames of a slow display.
 // A step is drawn in full only when a frame that shows it has its picture used: a frame whose
-// picture goes nowhere is only run too (OffscreenShow::runFrameAt), and the show, its random
+// picture goes nowhere is only run too (OffscreenShow::runStep), and the show, its random
 // sequence and the trace come out the same, at a fraction of the cost. A run without a picture
 // output still draws every frame from --start on, for whatever reads the picture as the show
 // runs.
@@ -21,7 +21,7 @@ namespace {
 // first, runs them all. Returns the first frame to run and sets `nextStep` to its step.
 int64_t seekToStart(const CaptureOptions& options, const FramePlan& plan, const CaptureOutputs& outputs,
                     int64_t* nextStep) {
-    if (plan.firstWritten == 0 || options.unpacedLoop || outputs.tracing()) return 0;
+    if (plan.firstWritten == 0 || options.unpaced || outputs.tracing()) return 0;
     const int64_t step = showStepOfFrame(options, plan.firstWritten);
     ShowSeeker seeker(showState);
     if (!seeker.seek(step)) return 0;
@@ -43,7 +43,7 @@ bool runStepsTo(OffscreenShow& show, const CaptureOptions& options, CaptureOutpu
                 bool drawn, int64_t* nextStep) {
     for (; *nextStep <= shown; ++*nextStep) {
         const bool last = *nextStep == shown;
-        if (!show.runFrameAt(showStepTime(options, *nextStep), last && drawn)) {
+        if (!show.runStep(showStepTime(options, *nextStep), last && drawn)) {
             say("the show's loop ended at step %" PRId64, *nextStep);
             return false;
         }
