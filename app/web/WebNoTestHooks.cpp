@@ -2,4 +2,4 @@
 // viewer's clock, pace and loop. The test pages' program links WebTestHooks.cpp in its place.
 #include "app/web/WebTestHooks.h"
 
-void startTestRunIfAsked() {}
+void startTestRunIfAsked(ShellOptions*) {}
