@@ -12,6 +12,7 @@
 #include "base/Globals.h"
 #include "app/DisplayGrid.h"
 #include "app/Loop.h"
+#include "app/PlayerMessages.h"
 #include "app/ShowClock.h"
 #include "app/ShowPlayer.h"
 #include "demo/Demo.h"

@@ -29,9 +29,6 @@ enum : uint32_t {
     WM_INITDIALOG = 0x0110,
     WM_COMMAND = 0x0111,
     WM_SYSCOMMAND = 0x0112,
-    // The program's own: a command of the web page's control bar, for the player (wParam a
-    // PlayerCommand of app/ShowPlayer.h, lParam its argument).
-    WM_PLAYER = 0x8001,
 };
 enum : uintptr_t { SC_SCREENSAVE = 0xF140, SC_MONITORPOWER = 0xF170 };
 enum : uintptr_t {
@@ -147,11 +144,6 @@ int64_t performanceFrequency();
 // whose waits follow the display (the web page) may return at the next display frame instead,
 // earlier: the caller looks at the clock again.
 void waitUntil(int64_t counter);
-
-// --- Player --------------------------------------------------------------------------------
-// Where the show stands, after every pass of the paced loop with player controls: the step
-// shown, whether it is paused or loops. The web page's control bar shows it; elsewhere nothing.
-void playerStatus(int64_t step, bool paused, bool looping);
 
 // --- Audio output ------------------------------------------------------------------------
 // One output device at a time, fed by pulling: `fill` must write exactly `frameCount` frames of

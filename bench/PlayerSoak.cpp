@@ -7,6 +7,7 @@
 // Run: bench/bench_player_soak [--data DIR] [--minutes N] [--size WxH] [--allow-kib N]
 // Exit status 0 when memory stayed within the allowance and every sample matched, 1 otherwise.
 #include "app/Loop.h"
+#include "app/PlayerMessages.h"
 #include "app/Shell.h"
 #include "app/ShowClock.h"
 #include "app/ShowSeek.h"
@@ -93,7 +94,7 @@ struct Soak {
         case 6: key(platform::VK_SPACE); key(platform::VK_OEM_PERIOD); key(platform::VK_OEM_PERIOD); break;
         case 7: key('L'); break;
         case 8:  // a seek from the page's bar, anywhere in the show
-            headless::postMessage(platform::WM_PLAYER, 2, static_cast<intptr_t>(viewer.next(showLengthSteps)));
+            headless::postMessage(WM_PLAYER, 2, static_cast<intptr_t>(viewer.next(showLengthSteps)));
             break;
         case 9:  // the machine stalls for up to 20 s
             ++stalls;

@@ -6,13 +6,16 @@
 # web.soak.
 #   bench/soak.sh [MINUTES]     (default 30; VESPERINE_BUILD_DIR, default build/, built with
 #                                VESPERINE_WEB_TESTS=ON; the web version in dist/web, or
-#                                VESPERINE_WEB_DIST; npm ci done in tests/web)
+#                                VESPERINE_WEB_DIST, with the tests' program in
+#                                dist/web-test or VESPERINE_WEB_TEST_PROGRAM; npm ci done
+#                                in tests/web)
 # Exit status 0 when both passed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 minutes=${1:-30}
 build=$(realpath -m "${VESPERINE_BUILD_DIR:-$here/build}")
 dist=$(realpath -m "${VESPERINE_WEB_DIST:-$here/dist/web}")
+test_program=$(realpath -m "${VESPERINE_WEB_TEST_PROGRAM:-$here/dist/web-test}")
 status=0
 
 echo "== the native player (build/bench/bench_player_soak --minutes $minutes)"
@@ -20,5 +23,5 @@ echo "== the native player (build/bench/bench_player_soak --minutes $minutes)"
 
 echo
 echo "== the web page ($dist, in headless Chromium)"
-VESPERINE_WEB_DIST=$dist node "$here/bench/web/soak.mjs" "$build/tests/web_reference" "$build/bin" "$minutes" || status=1
+VESPERINE_WEB_DIST=$dist VESPERINE_WEB_TEST_PROGRAM=$test_program node "$here/bench/web/soak.mjs" "$build/tests/web_reference" "$build/bin" "$minutes" || status=1
 exit $status

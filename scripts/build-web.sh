@@ -5,7 +5,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 usage() {
     cat <<EOF
-Usage: scripts/build-web.sh [--native DIR] [--build DIR] [--dist DIR]
+Usage: scripts/build-web.sh [--native DIR] [--build DIR] [--dist DIR] [--test-program DIR]
 
 Builds the demo for web browsers with Debian's emscripten and writes the static folder DIST
 (default dist/web): index.html, vesperine.js, vesperine.wasm and the show's data (data/, gfx/,
@@ -17,6 +17,11 @@ else, and nothing from another host.
                 targets are built when the data is missing)
   --build DIR   the emscripten build folder (default build-web/)
   --dist DIR    the folder to write (default dist/web/; replaced)
+  --test-program DIR
+                also link the web tests' program, the same objects with the test hooks
+                (?test-step, ?test-pace, ?test-bench), and write its vesperine.js and
+                vesperine.wasm to DIR (replaced); the web tests serve them beside DIST's page
+                and data. DIST never holds them.
 
 Installs the Debian packages of scripts/packages-web.txt that are missing (as root), and gets
 SDL2, libjpeg-turbo and libmpg123 built for emscripten from scripts/build-deps.sh (cached).
@@ -27,11 +32,13 @@ EOF
 native=$here/build
 build=$here/build-web
 dist=$here/dist/web
+test_program=
 while [ $# -gt 0 ]; do
     case "$1" in
         --native) native=$(realpath -m "$2"); shift 2 ;;
         --build) build=$(realpath -m "$2"); shift 2 ;;
         --dist) dist=$(realpath -m "$2"); shift 2 ;;
+        --test-program) test_program=$(realpath -m "$2"); shift 2 ;;
         -h|--help) usage; exit 0 ;;
         *) echo "build-web: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
     esac
@@ -58,7 +65,7 @@ step "building in $build"
 emcmake cmake -S "$here" -B "$build" -DVESPERINE_BACKEND=web -DVESPERINE_DEPS_PREFIX="$prefix" \
     -DVESPERINE_TESTS=OFF -DVESPERINE_CONTENT=OFF -DCMAKE_BUILD_TYPE=Release \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" >&2
-cmake --build "$build" --target vesperine -j2 >&2
+cmake --build "$build" --target vesperine ${test_program:+vesperine_test} -j2 >&2
 
 step "laying out $dist"
 rm -rf "$dist"
@@ -83,4 +90,11 @@ sed -e "s#/\*VESPERINE_FILES\*/\[\]#[${files%,}]#" -e "s#/\*VESPERINE_CODE\*/{}#
     "$build/bin/index.html" >"$dist/index.html"
 grep -q '"path":"data/track.mp3"' "$dist/index.html" && grep -q '"wasm":[0-9]' "$dist/index.html" ||
     { echo "build-web: file list missing" >&2; exit 1; }
+if [ -n "$test_program" ]; then
+    step "the web tests' program in $test_program"
+    rm -rf "$test_program"
+    mkdir -p "$test_program"
+    cp "$build/bin/test/vesperine.js" "$build/bin/test/vesperine.wasm" "$test_program/"
+    (cd "$test_program" && gzip -9 -n -k vesperine.js vesperine.wasm)
+fi
 echo "$dist"

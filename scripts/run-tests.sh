@@ -8,13 +8,14 @@ build=${VESPERINE_BUILD_DIR:-$here/build}
 # Everything first, the web version's packages too: the configure step below must see every
 # tool and library the build and the tests use.
 "$here/scripts/install-packages.sh" "$here/scripts/packages.txt" "$here/scripts/packages-web.txt"
-"$here/scripts/setup.sh" -DVESPERINE_WIN32_TESTS=ON -DVESPERINE_WEB_TESTS=ON -DVESPERINE_WEB_DIST="$here/dist/web"
+"$here/scripts/setup.sh" -DVESPERINE_WIN32_TESTS=ON -DVESPERINE_WEB_TESTS=ON -DVESPERINE_WEB_DIST="$here/dist/web" \
+    -DVESPERINE_WEB_TEST_PROGRAM="$here/dist/web-test"
 
 echo "== Windows programs (32-bit release build and 64-bit build)"
 "$here/scripts/build-win32.sh"
 
 echo "== web version and its test driver"
-"$here/scripts/build-web.sh" --native "$build" --dist "$here/dist/web" >/dev/null
+"$here/scripts/build-web.sh" --native "$build" --dist "$here/dist/web" --test-program "$here/dist/web-test" >/dev/null
 (cd "$here/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
 
 echo "== tests of the main build"

@@ -8,6 +8,7 @@
 #include "base/DialogIds.h"
 #include "app/emulation/Emulation.h"
 #include "app/headless/OffscreenGL.h"
+#include "app/PlayerMessages.h"
 
 #include <chrono>
 #include <cstdio>
@@ -344,8 +345,6 @@ int64_t performanceFrequency() { return state().fixedClock ? state().frequency :
 
 void frameLoopRunning(bool) {}  // its waits need nothing held
 
-void playerStatus(int64_t, bool, bool) {}  // no control bar to show it
-
 void waitUntil(int64_t counter) {
     State& s = state();
     if (s.waitHook) s.waitHook(counter);
@@ -359,3 +358,7 @@ void waitUntil(int64_t counter) {
 }
 
 }  // namespace platform
+
+// [SECTION] Player (app/PlayerMessages.h)
+
+void playerStatus(int64_t, bool, bool) {}  // no control bar to show it

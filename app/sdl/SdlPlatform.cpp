@@ -6,6 +6,7 @@
 #include "app/emulation/Emulation.h"
 #include "app/sdl/SdlBackend.h"
 #include "app/sdl/SdlScreenSaver.h"
+#include "app/PlayerMessages.h"
 
 #include <SDL.h>
 
@@ -315,8 +316,6 @@ int64_t performanceFrequency() { return static_cast<int64_t>(SDL_GetPerformanceF
 
 void frameLoopRunning(bool) {}  // its waits need nothing held
 
-void playerStatus(int64_t, bool, bool) {}  // no control bar to show it
-
 void waitUntil(int64_t counter) {
     const int64_t left = counter - performanceCounter();
     const int64_t frequency = performanceFrequency();
@@ -327,6 +326,10 @@ void waitUntil(int64_t counter) {
 }
 
 }  // namespace platform
+
+// [SECTION] Player (app/PlayerMessages.h)
+
+void playerStatus(int64_t, bool, bool) {}  // no control bar to show it
 
 // [SECTION] The emulation's native side: SDL windows, GL attributes, events, the screen saver
 

@@ -16,12 +16,13 @@
 // [SECTION] Bridge to the page
 // [SECTION] Display mode, contexts
 // [SECTION] Start-up dialog
-// [SECTION] Player
 // [SECTION] Clock
+// [SECTION] Player (app/PlayerMessages.h)
 // [SECTION] The emulation's native side
 #include "base/Platform.h"
 
 #include "app/Loop.h"
+#include "app/PlayerMessages.h"
 #include "app/Shell.h"
 #include "app/emulation/Emulation.h"
 #include "app/web/WebBackend.h"
@@ -232,15 +233,9 @@ void endDialog(Handle, intptr_t result) {
     vesperine_dialog_close();
 }
 
-// [SECTION] Player
+// [SECTION] Clock
 
 void frameLoopRunning(bool) {}  // its waits need nothing held
-
-void playerStatus(int64_t step, bool paused, bool looping) {
-    vesperine_player_status(static_cast<double>(step), paused ? 1 : 0, looping ? 1 : 0);
-}
-
-// [SECTION] Clock
 
 int64_t performanceCounter() { return state().pace->counter(); }
 int64_t performanceFrequency() { return state().pace->frequency(); }
@@ -250,6 +245,12 @@ void waitUntil(int64_t counter) {
 }
 
 }  // namespace platform
+
+// [SECTION] Player (app/PlayerMessages.h)
+
+void playerStatus(int64_t step, bool paused, bool looping) {
+    vesperine_player_status(static_cast<double>(step), paused ? 1 : 0, looping ? 1 : 0);
+}
 
 // [SECTION] The emulation's native side: the one canvas, the page's events and wake lock
 

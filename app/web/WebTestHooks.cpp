@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-// The page's test side (library_vesperine.js, index.html).
+// The page's test side (library_vesperine_test.js).
 extern "C" {
 int vesperine_test_param(const char* name);
 void vesperine_test_trace(const char* line);

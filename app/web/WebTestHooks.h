@@ -1,7 +1,7 @@
 // The web program's test runs: what a page opened with ?test-step gets (the frame tests, the
 // web benchmark), with ?test-pace (the pacing and control tests) or with ?test-bench (the
-// benchmark of seeks). For a viewer's page, all that runs here is the look at the page's
-// address.
+// benchmark of seeks). Only the test pages' program has them (WebTestHooks.cpp); the viewer's
+// links WebNoTestHooks.cpp, which ignores the page's address.
 #pragma once
 
 // When the page asks for a test run, steps the clock by 1/60 s per presented frame (as the

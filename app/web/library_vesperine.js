@@ -23,7 +23,7 @@ mergeInto(LibraryManager.library, {
 
   // --- Options -------------------------------------------------------------------------------
   // Whether the page's address carries the flag `name` (?free-run).
-  vesperine_page_flag: function (name) { return Module.page.testParam(UTF8ToString(name)); },
+  vesperine_page_flag: function (name) { return Module.page.flag(UTF8ToString(name)); },
   // The value of ?name=value, written as a C string into `out` (at most `size` bytes, cut
   // short if longer); returns its length in bytes, or -1 when the address has no such name.
   vesperine_page_value: function (name, out, size) {
@@ -173,25 +173,4 @@ mergeInto(LibraryManager.library, {
   // function brings them into the program.
   vesperine_audio_support__deps: ['$autoResumeAudioContext', '$dynCall'],
   vesperine_audio_support: function () {},
-
-  // --- Test hooks (app/web/WebTestHooks.cpp) -------------------------------------------------
-  vesperine_test_param: function (name) { return Module.page.testParam(UTF8ToString(name)); },
-  vesperine_test_trace: function (line) { Module.page.trace.push(UTF8ToString(line)); },
-  vesperine_test_wants_frame: function (frame) { return Module.page.wantsFrame(frame) ? 1 : 0; },
-  vesperine_test_store_frame: function (frame, pixels, width, height) {
-    Module.page.storeFrame(frame, HEAPU8.slice(pixels, pixels + width * height * 4), width, height);
-  },
-  // A stepped run's swap does not wait for the display's pace, only for the browser to run its
-  // other tasks (a message to itself: timers would be clamped to 4 ms).
-  vesperine_test_next_task__deps: ['$vesperineResume'],
-  vesperine_test_next_task: function () {
-    return Asyncify.handleSleep(function (wakeUp) {
-      if (!Module.nextTask) {
-        var channel = new MessageChannel(), waiting = [];
-        channel.port1.onmessage = function () { waiting.shift()(); };
-        Module.nextTask = function (f) { waiting.push(f); channel.port2.postMessage(0); };
-      }
-      Module.nextTask(function () { vesperineResume(wakeUp); });
-    });
-  },
 });

@@ -4,6 +4,7 @@
 // calling convention that hand each message on unchanged. Audio output is Win32Audio.cpp.
 #include "base/MessageEcho.h"
 #include "base/Platform.h"
+#include "app/PlayerMessages.h"
 
 #include <cstdint>
 
@@ -319,8 +320,6 @@ int64_t performanceFrequency() {
     return frequency.QuadPart;
 }
 
-void playerStatus(int64_t, bool, bool) {}  // no control bar to show it
-
 namespace {
 
 // What the frame loop's waits hold while it runs.
@@ -370,3 +369,7 @@ void waitUntil(int64_t counter) {
 }
 
 }  // namespace platform
+
+// [SECTION] Player (app/PlayerMessages.h)
+
+void playerStatus(int64_t, bool, bool) {}  // no control bar to show it

@@ -5,12 +5,13 @@
 // drawn or given up: on a busy machine the display's own frames come late, and the player gives
 // up the steps it cannot catch up.
 //
-//   node bench/web/pace-bench.mjs DIST_DIR [HZ] [SECONDS]
-import { launch, serve, waitEnded } from '../../tests/web/harness.mjs';
+//   VESPERINE_WEB_TEST_PROGRAM=DIR node bench/web/pace-bench.mjs DIST_DIR [HZ] [SECONDS]
+// (DIR: the web tests' program, scripts/build-web.sh --test-program)
+import { launch, serve, testProgram, waitEnded } from '../../tests/web/harness.mjs';
 
 const [dist, hzArg, secondsArg] = process.argv.slice(2);
-if (!dist) {
-  console.error('usage: node bench/web/pace-bench.mjs DIST_DIR [HZ] [SECONDS]');
+if (!dist || !testProgram) {
+  console.error('usage: VESPERINE_WEB_TEST_PROGRAM=DIR node bench/web/pace-bench.mjs DIST_DIR [HZ] [SECONDS]');
   process.exit(2);
 }
 const hz = Number(hzArg || 120);
@@ -41,7 +42,7 @@ const displayAt = `(() => {
   arm();
 })();`;
 
-const server = await serve(dist);
+const server = await serve(dist, undefined, { program: testProgram });
 const chrome = await launch();
 try {
   const page = await chrome.browser.newPage();

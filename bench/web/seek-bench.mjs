@@ -8,21 +8,23 @@
 //    the first seek, which keeps the states up to its target on the way.
 // The page is served cross-origin isolated, so its clock reads to 5 microseconds, not 100.
 //
-//   node bench/web/seek-bench.mjs DIST_DIR [RUNS]
+//   VESPERINE_WEB_TEST_PROGRAM=DIR node bench/web/seek-bench.mjs DIST_DIR [RUNS]
+// (DIR: the web tests' program, scripts/build-web.sh --test-program)
 import fs from 'node:fs';
 import path from 'node:path';
-import { launch, openDialog, serve } from '../../tests/web/harness.mjs';
+import { launch, openDialog, serve, testProgram } from '../../tests/web/harness.mjs';
 
 const [dist, runsArg] = process.argv.slice(2);
-if (!dist) {
-  console.error('usage: node bench/web/seek-bench.mjs DIST_DIR [RUNS]');
+if (!dist || !testProgram) {
+  console.error('usage: VESPERINE_WEB_TEST_PROGRAM=DIR node bench/web/seek-bench.mjs DIST_DIR [RUNS]');
   process.exit(2);
 }
 const runs = Number(runsArg || 3);
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
 const isolated = (urlPath) => (req, res) => {
-  const file = path.join(dist, path.normalize(urlPath));
+  const program = urlPath === '/vesperine.js' || urlPath === '/vesperine.wasm';
+  const file = path.join(program ? testProgram : dist, path.normalize(urlPath));
   fs.readFile(file, (err, bytes) => {
     if (err) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream',

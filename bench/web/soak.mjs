@@ -6,7 +6,7 @@
 //
 // Exit status 0 when the memory stayed within the allowance, every step matched and the page
 // ended without error.
-import { launch, requireBuilt, serve, dist } from '../../tests/web/harness.mjs';
+import { launch, requireBuilt, serveTestPage } from '../../tests/web/harness.mjs';
 import { allowed, growth, soak } from '../../tests/web/soak.mjs';
 
 const [reference, data, minutesArg] = process.argv.slice(2);
@@ -17,7 +17,7 @@ if (!reference || !data) {
 requireBuilt();
 const minutes = Number(minutesArg || 30);
 
-const server = await serve(dist);
+const server = await serveTestPage();
 const chrome = await launch();
 let run;
 try {

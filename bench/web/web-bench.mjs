@@ -7,20 +7,21 @@
 //  - the cost of a frame without its pixels (the stepped test clock, frames drawn through a
 //    one-pixel scissor) on both sides: the GL layer, the emulation and the show's logic.
 //
-//   node bench/web/web-bench.mjs DIST_DIR NATIVE_BIN_DIR WEB_REFERENCE [FRAMES]
+//   VESPERINE_WEB_TEST_PROGRAM=DIR node bench/web/web-bench.mjs DIST_DIR NATIVE_BIN_DIR WEB_REFERENCE [FRAMES]
 //
 // e.g. node bench/web/web-bench.mjs dist/web build/bin build/tests/web_reference 600
-// (NATIVE_BIN_DIR holds vesperine-capture and the data.)
+// (NATIVE_BIN_DIR holds vesperine-capture and the data; DIR the web tests' program, for the
+// stepping clock, scripts/build-web.sh --test-program.)
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launch, openDialog, serve } from '../../tests/web/harness.mjs';
+import { launch, openDialog, serve, testProgram } from '../../tests/web/harness.mjs';
 
 const [dist, data, reference, framesArg] = process.argv.slice(2);
-if (!dist || !data || !reference) {
-  console.error('usage: node bench/web/web-bench.mjs DIST_DIR NATIVE_BIN_DIR WEB_REFERENCE [FRAMES]');
+if (!dist || !data || !reference || !testProgram) {
+  console.error('usage: VESPERINE_WEB_TEST_PROGRAM=DIR node bench/web/web-bench.mjs DIST_DIR NATIVE_BIN_DIR WEB_REFERENCE [FRAMES]');
   process.exit(2);
 }
 const frames = Number(framesArg || 600);
@@ -46,6 +47,7 @@ for (const f of ['vesperine.wasm', 'vesperine.js', 'index.html']) {
 }
 
 const server = await serve(dist);
+const testServer = await serve(dist, undefined, { program: testProgram });
 const chrome = await launch();
 try {
   // Time to the dialog and to the first frame, on the real clock.
@@ -84,7 +86,7 @@ try {
   console.log(`full frames at 640x480: web ${webFullFps.toFixed(1)} fps, native ${nativeFullFps.toFixed(1)} fps, ratio web/native ${(webFullFps / nativeFullFps).toFixed(2)}`);
 
   // Unpaced frames with the stepping clock, pixels left out.
-  page = await openDialog(chrome.browser, server.url, '?test-step');
+  page = await openDialog(chrome.browser, testServer.url, '?test-step');
   await page.click('#ctl1010');
   await page.click('#ctl1011');
   await page.click('#ctl1');
@@ -105,4 +107,5 @@ try {
 } finally {
   await chrome.close();
   await server.close();
+  await testServer.close();
 }

@@ -21,7 +21,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import { fromWebGL, unmatchedLimit as limit, unmatchedShare } from './compare.mjs';
-import { dist, launch, openDialog, pageErrors, serve, requireBuilt, waitEnded } from './harness.mjs';
+import { launch, openDialog, pageErrors, requireBuilt, waitEnded, serveTestPage } from './harness.mjs';
 import { installVirtualDisplay } from './virtual-display.mjs';
 
 requireBuilt();
@@ -86,7 +86,7 @@ const waitAtMost = 600;     // frames to wait for the browser to give it back
 
 let run;
 before(async () => {
-  const server = await serve(dist);
+  const server = await serveTestPage();
   const chrome = await launch();
   try {
     const page = await openDialog(chrome.browser, server.url, '?test-step',
@@ -184,7 +184,7 @@ const noteAfter = 3000;  // ms of the page's clock
 const givenBackAfter = 5000;
 
 test('after 3 s without its context the page says so with a reload button; given back, the note goes and the show draws on', async () => {
-  const server = await serve(dist);
+  const server = await serveTestPage();
   const chrome = await launch();
   try {
     const page = await chrome.browser.newPage();

@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
-import { dist, launch, openDialog, pageErrors, serve, requireBuilt, waitEnded } from './harness.mjs';
+import { launch, openDialog, pageErrors, requireBuilt, waitEnded, serveTestPage } from './harness.mjs';
 
 requireBuilt();
 const reference = process.env.VESPERINE_WEB_REFERENCE;
@@ -24,7 +24,7 @@ before(async () => {
   out = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-controls-'));
   await promisify(execFile)(reference, [data, out, 'end+601', '', '0'], { maxBuffer: 1 << 24 });
   native = fs.readFileSync(path.join(out, 'trace.jsonl'), 'utf8').trimEnd().split('\n').map(state);
-  server = await serve(dist);
+  server = await serveTestPage();
   chrome = await launch();
 }, { timeout: 600000 });
 after(async () => {

@@ -15,7 +15,7 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
 import { fromWebGL, unmatchedLimit as limit, unmatchedShare } from './compare.mjs';
-import { dist, launch, openDialog, serve, requireBuilt, waitEnded } from './harness.mjs';
+import { launch, openDialog, requireBuilt, waitEnded, serveTestPage } from './harness.mjs';
 
 requireBuilt();
 const reference = process.env.VESPERINE_WEB_REFERENCE;
@@ -35,7 +35,7 @@ const leftOut = 'scrolledPictureBright';
 // One run of each side, shared by the two checks below.
 let run;
 before(async () => {
-  const server = await serve(dist);
+  const server = await serveTestPage();
   const chrome = await launch();
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-frames-'));
   const faults = path.join(out, 'faults');

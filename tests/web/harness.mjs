@@ -1,8 +1,10 @@
 // What every web test needs: the built page served from 127.0.0.1 by a server the test starts
 // and stops, and Debian's Chromium, headless, driven through the DevTools protocol.
-// The dist folder comes from VESPERINE_WEB_DIST; a run without it, without Chromium or without
-// `npm ci` in this folder fails at once, saying what is missing: scripts/test-web.sh (and
-// run-tests.sh) provide all three.
+// The dist folder comes from VESPERINE_WEB_DIST, the tests' program (vesperine.js and .wasm
+// with the test hooks, served in place of the dist's for the runs that use them) from
+// VESPERINE_WEB_TEST_PROGRAM; a run without either, without Chromium or without `npm ci` in
+// this folder fails at once, saying what is missing: scripts/test-web.sh (and run-tests.sh)
+// provide them all.
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -10,6 +12,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const dist = process.env.VESPERINE_WEB_DIST || '';
+export const testProgram = process.env.VESPERINE_WEB_TEST_PROGRAM || '';
 export const chromium = process.env.VESPERINE_CHROMIUM || '/usr/lib/chromium/chromium';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -17,6 +20,8 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export function requireBuilt() {
   const missing = [
     [dist && fs.existsSync(path.join(dist, 'index.html')), `the web build ('${dist}')`],
+    [testProgram && fs.existsSync(path.join(testProgram, 'vesperine.wasm')),
+      `the web tests' program ('${testProgram}', scripts/build-web.sh --test-program)`],
     [fs.existsSync(chromium), chromium],
     [fs.existsSync(path.join(here, 'node_modules', 'puppeteer-core')), 'puppeteer-core (npm ci in tests/web)'],
   ].filter(([present]) => !present).map(([, what]) => what);
@@ -28,13 +33,20 @@ export function requireBuilt() {
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm', '.png': 'image/png' };
 
-// Serves `root` on 127.0.0.1 at a free port. `override(urlPath)` may answer a request itself:
-// it returns null to serve the file, { status, body } to answer with that instead,
-// { delay } to serve the file that many milliseconds late, { after: promise } to serve it once
-// the promise settles, or a function (req, res) that answers the request as it likes.
-export async function serve(root, override = () => null) {
+// The program's two files and their compressed copies, which a server of the test page takes
+// from the tests' program.
+const programFiles = ['/vesperine.js', '/vesperine.wasm', '/vesperine.js.gz', '/vesperine.wasm.gz'];
+
+// Serves `root` on 127.0.0.1 at a free port; with `program`, the program's files from that
+// folder instead (the test page: the page and data of `root`, the program of `program`).
+// `override(urlPath)` may answer a request itself: it returns null to serve the file,
+// { status, body } to answer with that instead, { delay } to serve the file that many
+// milliseconds late, { after: promise } to serve it once the promise settles, or a function
+// (req, res) that answers the request as it likes.
+export async function serve(root, override = () => null, { program = null } = {}) {
   const sendFile = (urlPath, res) => {
-    const file = path.join(root, path.normalize(urlPath).replace(/^(\.\.[/\\])+/, ''));
+    const from = program && programFiles.includes(urlPath) ? program : root;
+    const file = path.join(from, path.normalize(urlPath).replace(/^(\.\.[/\\])+/, ''));
     fs.readFile(file.endsWith('/') ? path.join(file, 'index.html') : file, (err, data) => {
       if (err) { res.writeHead(404); res.end(); return; }
       res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
@@ -63,6 +75,10 @@ export async function serve(root, override = () => null) {
     close: () => { server.closeAllConnections(); return new Promise((r) => server.close(r)); },
   };
 }
+
+// The page the test runs (?test-step, ?test-pace, ?test-bench) need: the dist's page and data
+// with the tests' program, which has the test hooks the shipped program leaves out.
+export const serveTestPage = (override) => serve(dist, override, { program: testProgram });
 
 // Headless Chromium on a fresh profile, kept off every network but the local server.
 export async function launch() {

@@ -19,7 +19,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
-import { dist, launch, serve, requireBuilt, waitEnded } from './harness.mjs';
+import { launch, requireBuilt, waitEnded, serveTestPage } from './harness.mjs';
 import { installVirtualDisplay } from './virtual-display.mjs';
 
 requireBuilt();
@@ -103,7 +103,7 @@ const nativeTrace = async (stepsArgument) => {
 };
 
 before(async () => {
-  const server = await serve(dist);
+  const server = await serveTestPage();
   const chrome = await launch();
   try {
     for (const display of [...displays, unpaced]) {

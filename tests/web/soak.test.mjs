@@ -18,7 +18,7 @@
 // The half-hour form, beside the native program's, is bench/soak.sh.
 import assert from 'node:assert/strict';
 import { before, test } from 'node:test';
-import { dist, launch, serve, requireBuilt } from './harness.mjs';
+import { launch, requireBuilt, serveTestPage } from './harness.mjs';
 import { allowed, growth, soak } from './soak.mjs';
 
 requireBuilt();
@@ -26,7 +26,7 @@ const minutes = 3;
 
 let run;
 before(async () => {
-  const server = await serve(dist);
+  const server = await serveTestPage();
   const chrome = await launch();
   try {
     run = await soak({ browser: chrome.browser, url: server.url, reference: process.env.VESPERINE_WEB_REFERENCE,

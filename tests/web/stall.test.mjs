@@ -20,7 +20,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, test } from 'node:test';
-import { dist, launch, serve, requireBuilt, waitEnded } from './harness.mjs';
+import { launch, requireBuilt, waitEnded, serveTestPage } from './harness.mjs';
 import { installVirtualDisplay, recordedSound } from './virtual-display.mjs';
 
 requireBuilt();
@@ -93,7 +93,7 @@ before(async () => {
   // The native show, every step to past the runs' end, and the first seconds of its sound.
   const nativeRun = promisify(execFile)(reference, [data, out, String((stallRun.until + 2) * 60), '', String(hiddenRun.until + 2)],
     { maxBuffer: 1 << 24 });
-  const server = await serve(dist);
+  const server = await serveTestPage();
   const chrome = await launch();
   try {
     runs.stall = await runShow(chrome.browser, server.url, stallRun);

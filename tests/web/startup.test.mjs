@@ -9,7 +9,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { fromWebGL, unmatchedLimit, unmatchedShare } from './compare.mjs';
-import { dist, launch, openDialog, pageErrors, serve, requireBuilt, waitEnded } from './harness.mjs';
+import { dist, launch, openDialog, pageErrors, serve, serveTestPage, requireBuilt, waitEnded } from './harness.mjs';
 
 requireBuilt();
 let chrome;
@@ -76,7 +76,7 @@ async function holdingServer() {
   let release;
   const released = new Promise((resolve) => { release = resolve; });
   const held = { asked: 0 };
-  const server = await serve(dist, (p) => {
+  const server = await serveTestPage((p) => {
     if (!/^\/(data|gfx)\//.test(p)) return null;
     held.asked++;
     return { after: released };
