@@ -10,8 +10,8 @@ Usage: scripts/build-web.sh [--native DIR] [--build DIR] [--dist DIR] [--test-pr
 Builds the demo for web browsers with Debian's emscripten and writes the static folder DIST
 (default dist/web): index.html, vesperine.js, vesperine.wasm and the show's data (data/, gfx/,
 res/) exactly as the native build generated it, with a gzip-compressed copy (NAME.gz) of the
-program and of the files that shrink, which the page fetches and decompresses itself. Nothing
-else, and nothing from another host.
+program and of the files that shrink, which the page fetches and decompresses itself, and
+sw.js, the page's own cache of a complete visit. Nothing else, and nothing from another host.
 
   --native DIR  the native build whose generated data is served (default build/; its content
                 targets are built when the data is missing)
@@ -85,8 +85,14 @@ wire() { if [ -f "$dist/$1.gz" ]; then printf ',"gz":%s' "$(stat -c %s "$dist/$1
 files=$(cd "$dist" && find data gfx -type f ! -name '*.gz' | LC_ALL=C sort | while read -r f; do
     printf '{"path":"%s","size":%s%s},' "$f" "$(stat -c %s "$f")" "$(wire "$f")"
 done)
+# The release's version, which the page asks for every file with and its cache (sw.js) is kept
+# by: the first 16 hex digits of a hash of every file served and of the page, so that any
+# change makes a new one.
+version=$(cd "$dist" && { find . -type f | LC_ALL=C sort | xargs sha256sum; sha256sum <"$build/bin/index.html"
+    sha256sum <"$here/app/web/sw.js"; } | sha256sum | cut -c1-16)
+cp "$here/app/web/sw.js" "$dist/sw.js"
 code=$(printf '{"js":%s,"wasm":%s}' "$(stat -c %s "$dist/vesperine.js.gz")" "$(stat -c %s "$dist/vesperine.wasm.gz")")
-sed -e "s#/\*VESPERINE_FILES\*/\[\]#[${files%,}]#" -e "s#/\*VESPERINE_CODE\*/{}#${code}#" \
+sed -e "s#/\*VESPERINE_FILES\*/\[\]#[${files%,}]#" -e "s#/\*VESPERINE_CODE\*/{}#${code}#" -e "s#__VESPERINE_VERSION__#${version}#g" \
     "$build/bin/index.html" >"$dist/index.html"
 grep -q '"path":"data/track.mp3"' "$dist/index.html" && grep -q '"wasm":[0-9]' "$dist/index.html" ||
     { echo "build-web: file list missing" >&2; exit 1; }

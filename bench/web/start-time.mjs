@@ -39,17 +39,45 @@ const marks = `
   })();
 `;
 
+// Counts what `session` (a page's, or its service worker's) receives from the network: bodies
+// and headers as sent, not what a service worker answers from its cache.
+async function countBytes(session, counter) {
+  await session.send('Network.enable');
+  const fromWorker = new Set();
+  session.on('Network.responseReceived', (e) => {
+    if (e.response.fromServiceWorker) fromWorker.add(e.requestId);
+    else counter.bytes += e.response.encodedDataLength || 0;
+  });
+  session.on('Network.dataReceived', (e) => { if (!fromWorker.has(e.requestId)) counter.bytes += e.encodedDataLength; });
+}
+
+// The link, also for the page's service worker: its requests are its own target's, which the
+// page's network conditions do not reach.
+async function throttleWorkers(context, mbit, counter) {
+  const done = new Set();
+  const attach = async (target) => {
+    if (target.type() !== 'service_worker' || done.has(target)) return;
+    done.add(target);
+    const session = await target.createCDPSession();
+    await countBytes(session, counter);
+    await session.send('Network.emulateNetworkConditions',
+      { offline: false, downloadThroughput: mbit * 1e6 / 8, uploadThroughput: mbit * 1e6 / 8, latency: 40 });
+  };
+  context.on('targetcreated', attach);
+  await Promise.all(context.targets().map(attach));
+  return () => context.off('targetcreated', attach);
+}
+
 // One visit at `mbit`: the marks, and the bytes received (bodies and headers, as sent) before
 // the first frame and until the network has been quiet for two seconds after it.
 async function visit(context, server, mbit) {
+  const counter = { bytes: 0 };
+  const stop = await throttleWorkers(context, mbit, counter);
   const page = await context.newPage();
   await throttle(page, { mbit, cache: true });
-  const cdp = await page.createCDPSession();
-  await cdp.send('Network.enable');
-  let bytes = 0, beforeFrame = -1;
-  cdp.on('Network.dataReceived', (e) => { bytes += e.encodedDataLength; });
-  cdp.on('Network.responseReceived', (e) => { bytes += e.response.encodedDataLength || 0; });
-  await page.exposeFunction('__firstFrame', () => { if (beforeFrame < 0) beforeFrame = bytes; });
+  await countBytes(await page.createCDPSession(), counter);
+  let beforeFrame = -1;
+  await page.exposeFunction('__firstFrame', () => { if (beforeFrame < 0) beforeFrame = counter.bytes; });
   await page.evaluateOnNewDocument(marks);
   await page.goto(server.url + 'index.html');
   await page.waitForSelector('#dialog:not([hidden])', { timeout: 120000 });
@@ -58,7 +86,8 @@ async function visit(context, server, mbit) {
   await page.waitForNetworkIdle({ idleTime: 2000, timeout: 180000 });
   const { dialog, frame } = await page.evaluate(() => window.__marks);
   await page.close();
-  return { dialog, frame, beforeFrame, whole: bytes };
+  stop();
+  return { dialog, frame, beforeFrame, whole: counter.bytes };
 }
 
 // python3 -m http.server on a free port of 127.0.0.1.
