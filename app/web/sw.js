@@ -4,12 +4,11 @@
 //
 // The page asks for every file of a release with the release's version in the address
 // (?v=VERSION; a static server ignores it), so files of two releases never mix. What the
-// network gives is put aside as it passes, in a cache of its own for the version
-// ("vesperine-VERSION-partial"), and used for nothing. Once the page has had every file and
-// shown the show, it says so, with the list of what it fetched; if all of it is there, the
-// files become the version's cache ("vesperine-VERSION"), which serves them from then on, and
-// every other release's cache goes. A visit cut short leaves nothing that is served, so it can
-// never leave a broken cache behind.
+// network gives is copied as it passes and held here, in memory, used for nothing. Once the
+// page has had every file and shown the show, it says so, with the list of what it fetched;
+// the files then become the version's cache ("vesperine-VERSION"), which serves them from then
+// on, and every other release's cache goes. A visit cut short stores nothing, so it can never
+// leave a broken cache behind.
 //
 // The page itself comes from the network while there is one, so a new release is seen at once,
 // and from the cache when there is none.
@@ -25,7 +24,7 @@ function versionOf(url) { return url.searchParams.get('v'); }
 function page(request) {
   return fetch(request.url, { cache: 'no-cache', credentials: 'same-origin' }).catch(function (error) {
     return caches.keys().then(function (names) {
-      var complete = names.filter(function (n) { return n.indexOf(prefix) === 0 && !/-partial$/.test(n); });
+      var complete = names.filter(function (n) { return n.indexOf(prefix) === 0; });
       if (!complete.length) throw error;
       return caches.open(complete[complete.length - 1]).then(function (cache) {
         return cache.match(new URL('index.html', self.registration.scope).href).then(function (kept) {
@@ -38,19 +37,47 @@ function page(request) {
 }
 
 // A file of release `version`: from its cache when it is complete, else from the network, a
-// copy put aside.
+// copy put aside once the page has read all of it. A page that stops reading (the viewer left,
+// or stopped the download) stops the download too, and nothing is put aside.
+var copies = new Map();  // address -> the file's bytes as the network gave them, with its headers
+
 function file(request, version) {
-  return caches.open(prefix + version).then(function (cache) {
-    return cache.match(request).then(function (kept) {
-      if (kept) return kept;
-      return fetch(request).then(function (response) {
-        if (response.ok && response.status === 200) {
-          var copy = response.clone();
-          caches.open(prefix + version + '-partial').then(function (partial) { return partial.put(request, copy); })
-            .catch(function () {});  // cut off: the visit is not complete
-        }
-        return response;
+  var name = prefix + version;
+  return caches.has(name).then(function (complete) {
+    return complete ? caches.open(name).then(function (cache) { return cache.match(request); }) : null;
+  }).then(function (kept) {
+    if (kept) return kept;
+    var download = new AbortController();
+    return fetch(request, { signal: download.signal }).then(function (response) {
+      if (!response.ok || response.status !== 200 || !response.body) return response;
+      var reader = response.body.getReader();
+      var chunks = [];
+      var body = new ReadableStream({
+        pull: function (controller) {
+          return reader.read().then(function (r) {
+            if (!r.done) {
+              chunks.push(r.value);
+              controller.enqueue(r.value);
+              return;
+            }
+            controller.close();
+            var copy = { blob: new Blob(chunks), headers: response.headers };
+            // Once the release's cache is made, a file that comes later (the icon, which the
+            // browser asks for when it likes) goes into it.
+            return caches.has(name).then(function (complete) {
+              if (!complete) {
+                copies.set(request.url, copy);
+                return;
+              }
+              return caches.open(name).then(function (cache) {
+                return cache.put(request, new Response(copy.blob, { headers: copy.headers }));
+              });
+            }).catch(function () {});
+          });
+        },
+        cancel: function () { download.abort(); }
       });
+      return new Response(body, { status: response.status, statusText: response.statusText, headers: response.headers });
     });
   });
 }
@@ -68,15 +95,16 @@ self.addEventListener('fetch', function (event) {
   if (version) event.respondWith(file(request, version));
 });
 
-// A file of the complete visit: the copy put aside as it passed, or (for what the page fetched
-// before this worker handled its requests, such as the dialog's picture on a first visit) the
-// browser's own copy, from the network if it has none.
-function keptOrFetched(partial, address) {
-  return partial.match(address).then(function (kept) {
-    return kept || fetch(address, { cache: 'force-cache' }).then(function (response) {
-      if (!response.ok) throw new Error(address + ': ' + response.status);
-      return response;
-    });
+// A file of the complete visit: the copy held as it passed, or (for what the page fetched
+// before this worker handled its requests, such as the dialog's picture on a first visit, or
+// when the browser stopped this worker in between) the browser's own copy, from the network if
+// it has none.
+function copyOrFetch(address) {
+  var copy = copies.get(address);
+  if (copy) return Promise.resolve(new Response(copy.blob, { headers: copy.headers }));
+  return fetch(address, { cache: 'force-cache' }).then(function (response) {
+    if (!response.ok) throw new Error(address + ': ' + response.status);
+    return response;
   });
 }
 
@@ -91,9 +119,7 @@ self.addEventListener('message', function (event) {
   var name = prefix + version;
   var scope = self.registration.scope;
   var addresses = said.files.map(function (f) { return new URL(f, scope).href; });
-  event.waitUntil(caches.open(name + '-partial').then(function (partial) {
-    return Promise.all(addresses.map(function (a) { return keptOrFetched(partial, a); }));
-  }).then(function (responses) {
+  event.waitUntil(Promise.all(addresses.map(copyOrFetch)).then(function (responses) {
     return fetch(new URL('index.html', scope).href, { cache: 'no-cache' }).then(function (indexPage) {
       return indexPage.text().then(function (text) {
         if (!indexPage.ok || text.indexOf("'" + version + "'") < 0) throw new Error('the page is not release ' + version + "'s");
@@ -109,6 +135,7 @@ self.addEventListener('message', function (event) {
     return Promise.all(names.filter(function (n) { return n.indexOf(prefix) === 0 && n !== name; })
       .map(function (n) { return caches.delete(n); }));
   }).then(function () {
+    copies.clear();
     if (event.source) event.source.postMessage({ cached: version });
   }, function () {}));  // not complete after all: the next visit tries again
 });

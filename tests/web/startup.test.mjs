@@ -212,7 +212,7 @@ test('the program and the data come as their compressed copies, decompressed by 
       await page.click('#ctl1');
       await page.waitForFunction(() => Module.page.running, { timeout: 120000 });
       assert.deepEqual(await page.evaluate(() => window.__wasm), { streaming: 1, bytes: 0, clones: 0 }, c.name);
-      const fetched = asked.filter((p) => /\.(gz|wasm|js|qzt|tga)$/.test(p)).map((p) => p.slice(1)).sort();
+      const fetched = asked.filter((p) => p !== '/sw.js' && /\.(gz|wasm|js|qzt|tga)$/.test(p)).map((p) => p.slice(1)).sort();
       const expected = copies.map((f) => (c.compressed ? f : f.slice(0, -3))).sort();
       assert.deepEqual(fetched, expected, c.name);
       assert.deepEqual(await pageErrors(page), []);
