@@ -44,9 +44,11 @@ inline void expectPacing(const LoopReport& r, bool free) {
         return;
     }
     EXPECT_EQ(r.mode, "paced");
-    // Steps 0 to 60 t are due by t; the printed seconds may be 0.005 s off, which is 0.3 steps.
+    // Steps 0 to 60 t are due by t; the printed seconds may be 0.005 s off, which is 0.3 steps,
+    // and the step on the boundary of the last pass's time may be counted on either side of it:
+    // no more than one step ahead of the clock.
     const double stepsDue = 60 * r.seconds + 1, rounding = 60 * 0.005;
-    EXPECT_LE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue + rounding);
+    EXPECT_LE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue + 1 + rounding);
     EXPECT_GE(static_cast<double>(r.stepsRun + r.stepsGivenUp), stepsDue - 3 - rounding);
     EXPECT_LE(r.frames, r.stepsRun);
     EXPECT_LE(r.frames / r.seconds, 61.0);
