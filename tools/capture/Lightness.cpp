@@ -1,5 +1,6 @@
 // L* figures of frames, their mean per segment, and the title's WCAG contrast.
 #include "tools/capture/Lightness.h"
+#include "tools/capture/SegmentRows.h"
 
 #include "content/pictures/TitlePlate.h"
 
@@ -128,22 +129,17 @@ std::string formatLightnessTable(const LightnessFigures* figures, int segmentCou
     std::snprintf(line, sizeof line, "%7s  %6s  %7s  %6s  %6s  %9s  %9s  %7s\n", "segment", "frames", "5th pct",
                   "median", "95th", "below 15", "above 80", "step");
     text += line;
-    LightnessFigures all;
-    for (int s = 1; s <= segmentCount + 1; ++s) {
-        const bool total = s == segmentCount + 1;
-        if (!total) all.add(figures[s]);
-        const LightnessFigures& f = total ? all : figures[s];
-        const std::string name = total ? "all" : std::to_string(s);
+    forEachSegmentRow(figures, segmentCount, [&](const std::string& name, const LightnessFigures& f) {
         if (f.frames() == 0) {
             std::snprintf(line, sizeof line, "%7s  %6s\n", name.c_str(), "-");
             text += line;
-            continue;
+            return;
         }
         const FrameLightness m = f.mean();
         std::snprintf(line, sizeof line, "%7s  %6d  %7.1f  %6.1f  %6.1f  %8.1f%%  %8.1f%%  %7.2f\n", name.c_str(),
                       f.frames(), m.p5, m.median, m.p95, 100.0 * m.darkShare, 100.0 * m.brightShare, m.meanStep);
         text += line;
-    }
+    });
     return text;
 }
 

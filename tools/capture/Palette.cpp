@@ -1,5 +1,6 @@
 // Hue figures of pictures, weighted by saturation times value, and their table per segment.
 #include "tools/capture/Palette.h"
+#include "tools/capture/SegmentRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,16 +82,11 @@ std::string formatPaletteTable(const HueFigures* figures, int segmentCount) {
         n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "  %7s", sixth);
     std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "  %16s\n", "not blue/magenta");
     text += line;
-    HueFigures all;
-    for (int s = 1; s <= segmentCount + 1; ++s) {
-        const bool total = s == segmentCount + 1;
-        if (!total) all.add(figures[s]);
-        const HueFigures& f = total ? all : figures[s];
-        const std::string name = total ? "all" : std::to_string(s);
+    forEachSegmentRow(figures, segmentCount, [&](const std::string& name, const HueFigures& f) {
         if (f.weight() <= 0.0) {
             std::snprintf(line, sizeof line, "%7s  %8s\n", name.c_str(), "-");
             text += line;
-            continue;
+            return;
         }
         char hue[16] = "-";
         if (f.meanHue() >= 0.0) std::snprintf(hue, sizeof hue, "%.1f", f.meanHue());
@@ -101,6 +97,6 @@ std::string formatPaletteTable(const HueFigures* figures, int segmentCount) {
         std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "  %15.1f%%\n",
                       100.0 * f.shareOutsideBlueAndMagenta());
         text += line;
-    }
+    });
     return text;
 }
