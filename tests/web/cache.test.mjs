@@ -48,12 +48,29 @@ async function release1Server(override = () => null) {
   return { server, goOffline: () => { gone = true; }, swapPage: (text) => { swapped = text; } };
 }
 
-test('after one complete visit the page starts and plays its show and sound with the network gone', async () => {
+// A new viewer (a browser context with nothing kept) and a server of the dist for them (see
+// release1Server); both go when `visit` ends.
+async function asNewViewer(override, visit) {
   const context = await chrome.browser.createBrowserContext();
-  const { server, goOffline } = await release1Server();
+  const served = await release1Server(override);
   try {
-    const first = await play(context, server.url);
-    await first.waitForFunction((v) => window.__cached.includes(v), { timeout: 60000 }, release);
+    await visit(context, served);
+  } finally {
+    await served.server.close();
+    await context.close();
+  }
+}
+
+// A complete visit: the page plays, and its worker says release `version`'s files are kept.
+async function completeVisit(context, url, version) {
+  const page = await play(context, url);
+  await page.waitForFunction((v) => window.__cached.includes(v), { timeout: 60000 }, version);
+  return page;
+}
+
+test('after one complete visit the page starts and plays its show and sound with the network gone', () =>
+  asNewViewer(undefined, async (context, { server, goOffline }) => {
+    const first = await completeVisit(context, server.url, release);
     assert.deepEqual(await cacheNames(first), [`vesperine-${release}`]);
     await first.close();
 
@@ -62,43 +79,29 @@ test('after one complete visit the page starts and plays its show and sound with
     assert.equal(await second.evaluate(() => document.querySelector('#progress-text').textContent.includes('could not')), false);
     assert.deepEqual(await pageErrors(second), []);
     await second.close();
-  } finally {
-    await server.close();
-    await context.close();
-  }
-});
+  }));
 
-test('a new release\'s page fetches its own files and its cache replaces the old release\'s', async () => {
-  const context = await chrome.browser.createBrowserContext();
-  const { server, swapPage } = await release1Server();
-  try {
-    const first = await play(context, server.url);
-    await first.waitForFunction((v) => window.__cached.includes(v), { timeout: 60000 }, release);
+test('a new release\'s page fetches its own files and its cache replaces the old release\'s', () =>
+  asNewViewer(undefined, async (context, { server, swapPage }) => {
+    const first = await completeVisit(context, server.url, release);
     await first.close();
 
     // The same files under another version: the page is all that tells a release.
     const next = 'feedfacecafe0001';
     swapPage(indexPage.replaceAll(release, next));
-    const second = await play(context, server.url);
+    const second = await completeVisit(context, server.url, next);
     assert.equal(await second.evaluate(() => document.querySelector('img').src.split('v=')[1]), next);
-    await second.waitForFunction((v) => window.__cached.includes(v), { timeout: 60000 }, next);
     assert.deepEqual(await cacheNames(second), [`vesperine-${next}`]);
     await second.close();
-  } finally {
-    await server.close();
-    await context.close();
-  }
-});
+  }));
 
-test('a visit whose soundtrack download is cut leaves no cache a visit would be served from', async () => {
-  const context = await chrome.browser.createBrowserContext();
+test('a visit whose soundtrack download is cut leaves no cache a visit would be served from', () => {
   const track = fs.readFileSync(path.join(dist, 'data/track.mp3'));
-  let cut = true;
-  const { server, goOffline } = await release1Server((p) => (p === '/data/track.mp3' && cut ? (req, res) => {
+  const cutTrack = (p) => (p === '/data/track.mp3' ? (req, res) => {
     res.writeHead(200, { 'Content-Type': 'audio/mpeg', 'Content-Length': track.length });
     res.write(track.subarray(0, track.length >> 1), () => res.destroy());
-  } : null));
-  try {
+  } : null);
+  return asNewViewer(cutTrack, async (context, { server, goOffline }) => {
     const page = await openDialog(context, server.url, '', (p) => p.evaluateOnNewDocument(listen));
     await page.waitForFunction(() => document.querySelector('#progress-text').textContent.includes('could not be loaded'),
       { timeout: 60000 });
@@ -112,8 +115,5 @@ test('a visit whose soundtrack download is cut leaves no cache a visit would be 
     const response = await offline.goto(server.url + 'index.html').catch(() => null);
     assert.ok(!response || !response.ok(), 'a page came from a cut visit');
     await offline.close();
-  } finally {
-    await server.close();
-    await context.close();
-  }
+  });
 });
