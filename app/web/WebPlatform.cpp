@@ -21,11 +21,14 @@
 // [SECTION] The emulation's native side
 #include "base/Platform.h"
 
+#include <emscripten/emscripten.h>
+
 #include "app/Loop.h"
 #include "app/PlayerMessages.h"
 #include "app/Shell.h"
 #include "app/emulation/Emulation.h"
 #include "app/web/WebBackend.h"
+#include "music/FileArrival.h"
 
 // [SECTION] Bridge to the page (library_vesperine.js)
 
@@ -308,3 +311,17 @@ int showMessageBox(Handle, const char* text, const char* caption, uint32_t flags
 }
 
 }  // namespace emulation::native
+
+// [SECTION] Files that arrive while the show plays
+
+// The page streams the soundtrack into the file system and says how far it has come, through
+// these (music/FileArrival.h). Sizes come as doubles, JavaScript's numbers.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void vesperine_file_arriving(const char* path, double total) {
+    fileArriving(path, static_cast<int64_t>(total));
+}
+EMSCRIPTEN_KEEPALIVE void vesperine_file_arrived(const char* path, double bytes) {
+    fileArrived(path, static_cast<int64_t>(bytes));
+}
+EMSCRIPTEN_KEEPALIVE void vesperine_file_failed(const char* path) { fileFailed(path); }
+}

@@ -4,7 +4,9 @@
 // AbortMission stops the download. Nothing here depends on how fast the machine is: the server
 // holds the data back until the test lets it go (the times are bench/web/start-time.mjs's).
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
@@ -12,6 +14,7 @@ import { fromWebGL, unmatchedLimit, unmatchedShare } from './compare.mjs';
 import { dist, launch, openDialog, pageErrors, serve, serveTestPage, requireBuilt, waitEnded } from './harness.mjs';
 
 requireBuilt();
+const data = process.env.VESPERINE_WEB_DATA;
 let chrome;
 before(async () => { chrome = await launch(); });
 after(async () => { await chrome?.close(); });
@@ -220,5 +223,139 @@ test('the program and the data come as their compressed copies, decompressed by 
     } finally {
       await server.close();
     }
+  }
+});
+
+// Pearson correlation of two equally long sample arrays.
+function correlation(a, b) {
+  let ma = 0, mb = 0;
+  for (let i = 0; i < a.length; i++) { ma += a[i]; mb += b[i]; }
+  ma /= a.length; mb /= b.length;
+  let ab = 0, aa = 0, bb = 0;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i] - ma, y = b[i] - mb;
+    ab += x * y; aa += x * x; bb += y * y;
+  }
+  return ab / Math.sqrt(aa * bb);
+}
+
+// The soundtrack as the page's server sends it in these cases: its first `headSeconds`, then
+// nothing until the test lets the rest go (or cuts the connection).
+function heldTrack(headSeconds) {
+  const bytes = fs.readFileSync(path.join(dist, 'data/track.mp3'));
+  const head = Math.floor(bytes.length * headSeconds / 242);  // a constant bit rate
+  const held = { tailSent: false, letGo: null, cut: null };
+  const gate = new Promise((resolve, reject) => { held.letGo = resolve; held.cut = reject; });
+  held.override = (p) => (p !== '/data/track.mp3' ? null : (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'audio/mpeg', 'Content-Length': bytes.length });
+    res.write(bytes.subarray(0, head));
+    gate.then(() => { held.tailSent = true; res.end(bytes.subarray(head)); }, () => res.destroy());
+  });
+  return held;
+}
+
+// The page's audio output since sample `from` (left channel), and how many samples it has had.
+const heardSince = (page, from) => page.evaluate((n) => {
+  const all = [];
+  for (const block of window.__audio.left) for (const v of block) all.push(v);
+  return { count: all.length, samples: all.slice(n) };
+}, from);
+const heardCount = async (page) => (await heardSince(page, Number.MAX_SAFE_INTEGER)).count;
+const loud = (samples) => samples.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function startWindowedWithSound(server) {
+  const page = await openDialog(chrome.browser, server.url);
+  await page.click('#ctl1010');
+  await page.click('#ctl1');
+  await page.waitForFunction(() => Module.page.running, { timeout: 120000 });
+  return page;
+}
+
+// A step of the show at least `step`, reached by the viewer's key for 30 s forward.
+async function goPast(page, step) {
+  while ((await page.evaluate(() => Module.page.player.step)) < step) {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.up('Shift');
+    await sleep(100);
+  }
+}
+
+test('the soundtrack streams: held back after its first 20 s, the show starts and sounds; a seek past what has come shows its step at once and stays silent; once the rest comes, the sound is the track at the step shown', async () => {
+  const reference = process.env.VESPERINE_WEB_REFERENCE;
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-stream-'));
+  const held = heldTrack(20);
+  const server = await serve(dist, held.override);
+  try {
+    const page = await startWindowedWithSound(server);
+    await page.waitForFunction(() => window.__audio.left.some((b) => b.some((v) => Math.abs(v) > 1e-3)), { timeout: 60000 });
+    assert.equal(held.tailSent, false, 'the show waited for the whole soundtrack');
+    const buffered = await page.$eval('#seek-buffered', (e) => parseFloat(e.style.width));
+    assert.ok(buffered > 6 && buffered < 11, `the bar shows ${buffered}% of the soundtrack in, where 8% came`);
+
+    // 60 s on: the picture is there at once; the sound is not, and keeps silent.
+    await goPast(page, 60 * 60);
+    await sleep(500);  // what the output still held from before
+    const from = await heardCount(page);
+    await sleep(1500);
+    const waiting = await heardSince(page, from);
+    assert.ok(waiting.samples.length > 44100, 'the output stopped');
+    assert.ok(loud(waiting.samples) < 1e-3, `sound while its bytes were not in: ${loud(waiting.samples)}`);
+
+    // The rest comes: the sound comes back, at the step the show is at.
+    held.letGo();
+    await page.waitForFunction(() => Module.page.player && document.querySelector('#seek-buffered').style.width === '100%', { timeout: 60000 });
+    await sleep(1500);
+    const step = await page.evaluate(() => Module.page.player.step);
+    const recent = await heardSince(page, (await heardCount(page)) - 22050);
+    const shownAt = step / 60;
+    execFileSync(reference, [data, out, '-1', '', String(Math.ceil(shownAt) + 1)]);
+    const pcm = new Int16Array(fs.readFileSync(path.join(out, 'track.s16')).buffer.slice(0));
+    const native = Float32Array.from({ length: pcm.length / 2 }, (_, i) => pcm[2 * i] / 32768);
+    // Where in the track the last half second heard lies: within a second before the step shown
+    // (the output's own latency), found by correlation.
+    let best = { r: -1, at: 0 };
+    for (let at = Math.floor((shownAt - 1.5) * 44100); at + recent.samples.length <= Math.floor((shownAt + 0.2) * 44100); at += 16) {
+      const r = correlation(recent.samples, native.subarray(at, at + recent.samples.length));
+      if (r > best.r) best = { r, at };
+    }
+    assert.ok(best.r > 0.99, `the sound heard is not the track near ${shownAt.toFixed(2)} s (best correlation ${best.r})`);
+    const lag = shownAt - (best.at + recent.samples.length) / 44100;
+    assert.ok(lag > -0.1 && lag < 1.0, `the sound is ${lag.toFixed(2)} s behind the step shown`);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  } finally {
+    held.letGo();
+    await server.close();
+    fs.rmSync(out, { recursive: true, force: true });
+  }
+});
+
+test('a soundtrack whose download breaks off after the show has started: the show goes on, silent past what came, and the page says why', async () => {
+  const held = heldTrack(20);
+  const server = await serve(dist, held.override);
+  try {
+    const page = await startWindowedWithSound(server);
+    held.cut();
+    await page.waitForSelector('#sound-lost:not([hidden])', { timeout: 30000 });
+    assert.match(await page.$eval('#sound-lost', (e) => e.textContent), /soundtrack stopped downloading \(.+\)/);
+    assert.equal(await page.$eval('#seek-buffered', (e) => e.classList.contains('failed')), true);
+    await page.click('#sound-lost-ok');
+
+    // Past what came: the show plays on, without sound.
+    await goPast(page, 30 * 60);
+    const presented = await page.evaluate(() => Module.page.presented);
+    await sleep(500);
+    const from = await heardCount(page);
+    await sleep(1000);
+    assert.ok(loud((await heardSince(page, from)).samples) < 1e-3, 'sound past what came');
+    assert.ok(await page.evaluate(() => Module.page.presented) > presented, 'the show stopped');
+    await page.keyboard.press('Escape');
+    assert.equal((await waitEnded(page)).status, 0);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  } finally {
+    await server.close();
   }
 });
