@@ -117,6 +117,9 @@ int Mp3Stream::open(FILE* file, int outputRate, int outputChannels, std::shared_
     // No chatter on standard error: failures come back as codes. Gapless: the encoder's delay
     // and padding are cut, so sample n is the same sample whether read or sought to.
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    // A file still arriving has no end to look at yet (for its size and an ID3v1 tag): its
+    // size is given, and whatever lies at its end now is not its end.
+    if (arrival_) mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_NO_PEEK_END, 0.0);
     if (mpg123_replace_reader_handle(handle_, readFile, seekFile, nullptr) != MPG123_OK) {
         close();
         return SOUND_ERR_MEMORY;
