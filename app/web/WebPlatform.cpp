@@ -23,6 +23,9 @@
 
 #include <emscripten/emscripten.h>
 
+#include <map>
+#include <string>
+
 #include "app/Loop.h"
 #include "app/PlayerMessages.h"
 #include "app/Shell.h"
@@ -35,6 +38,14 @@
 extern "C" {
 int vesperine_dialog_open();
 int vesperine_dialog_wait();
+int vesperine_arrival(int index, char* path, int size, double* total, double* arrived, int* failed);
+}
+
+namespace {
+void followArrivals();
+}
+
+extern "C" {
 void vesperine_dialog_close();
 void vesperine_dialog_set_checked(int id, int checked);
 int vesperine_dialog_is_checked(int id);
@@ -220,6 +231,7 @@ intptr_t dialogBox(int, DialogProc proc) {
         proc(&dialogTag, WM_COMMAND, static_cast<uintptr_t>(command), 0);
     }
     s.dialogOpen = false;
+    followArrivals();
     return s.dialogResult;
 }
 
@@ -287,6 +299,7 @@ bool applyPixelFormat(DeviceContext&, const PixelFormatRequest&) { return true; 
 // no step of the pass that follows draws on a lost one.
 void pumpEvents() {
     followGLContext();
+    followArrivals();
     if (!messageQueue().empty()) return;
     State& s = state();
     int32_t e[3];
@@ -314,14 +327,27 @@ int showMessageBox(Handle, const char* text, const char* caption, uint32_t flags
 
 // [SECTION] Files that arrive while the show plays
 
-// The page streams the soundtrack into the file system and says how far it has come, through
-// these (music/FileArrival.h). Sizes come as doubles, JavaScript's numbers.
-extern "C" {
-EMSCRIPTEN_KEEPALIVE void vesperine_file_arriving(const char* path, double total) {
-    fileArriving(path, static_cast<int64_t>(total));
+namespace {
+
+// What the page says of the files it streams, told to the sound layer (music/FileArrival.h):
+// after the dialog (before the soundtrack is opened) and on every pass.
+void followArrivals() {
+    static std::map<std::string, bool> known;  // path -> said to have failed
+    char path[256];
+    double total = 0, arrived = 0;
+    int failed = 0;
+    for (int i = 0; vesperine_arrival(i, path, sizeof path, &total, &arrived, &failed); ++i) {
+        const auto found = known.find(path);
+        if (found == known.end()) {
+            fileArriving(path, static_cast<int64_t>(total));
+            known[path] = false;
+        }
+        fileArrived(path, static_cast<int64_t>(arrived));
+        if (failed && !known[path]) {
+            fileFailed(path);
+            known[path] = true;
+        }
+    }
 }
-EMSCRIPTEN_KEEPALIVE void vesperine_file_arrived(const char* path, double bytes) {
-    fileArrived(path, static_cast<int64_t>(bytes));
-}
-EMSCRIPTEN_KEEPALIVE void vesperine_file_failed(const char* path) { fileFailed(path); }
-}
+
+}  // namespace

@@ -117,7 +117,11 @@ test('with the data held back the dialog comes; BeginDemo shows the progress, an
     const first = await firstFrame(page);
     const shown = await page.evaluate(() => ({ barAtShow: window.__start.barAtShow, requests: window.__fullscreen.requests,
       fullscreen: document.fullscreenElement === document.documentElement, boxes: Module.page.boxesShown }));
-    assert.deepEqual(shown, { barAtShow: [withDialog.max, withDialog.max], requests: 1, fullscreen: true, boxes: [] });
+    // Every file was in when the show started, but the soundtrack's tail: it streams.
+    const [value, max] = shown.barAtShow;
+    const track = fs.statSync(path.join(dist, 'data/track.mp3')).size;
+    assert.ok(max === withDialog.max && value >= max - track && value <= max, `the progress bar stood at ${value} of ${max}`);
+    assert.deepEqual({ ...shown, barAtShow: undefined }, { barAtShow: undefined, requests: 1, fullscreen: true, boxes: [] });
     assert.deepEqual(await pageErrors(page), []);
     await page.close();
 
@@ -316,10 +320,14 @@ test('the soundtrack streams: held back after its first 20 s, the show starts an
     // Where in the track the last half second heard lies: within a second before the step shown
     // (the output's own latency), found by correlation.
     let best = { r: -1, at: 0 };
-    for (let at = Math.floor((shownAt - 1.5) * 44100); at + recent.samples.length <= Math.floor((shownAt + 0.2) * 44100); at += 16) {
-      const r = correlation(recent.samples, native.subarray(at, at + recent.samples.length));
-      if (r > best.r) best = { r, at };
-    }
+    const search = (from, to, by) => {
+      for (let at = Math.max(0, from); at <= to && at + recent.samples.length <= native.length; at += by) {
+        const r = correlation(recent.samples, native.subarray(at, at + recent.samples.length));
+        if (r > best.r) best = { r, at };
+      }
+    };
+    search(Math.floor((shownAt - 1.5) * 44100), Math.floor((shownAt + 0.2) * 44100) - recent.samples.length, 16);
+    search(best.at - 16, best.at + 16, 1);
     assert.ok(best.r > 0.99, `the sound heard is not the track near ${shownAt.toFixed(2)} s (best correlation ${best.r})`);
     const lag = shownAt - (best.at + recent.samples.length) / 44100;
     assert.ok(lag > -0.1 && lag < 1.0, `the sound is ${lag.toFixed(2)} s behind the step shown`);
