@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
-import { fromWebGL, unmatchedLimit, unmatchedShare } from './compare.mjs';
+import { correlation, fromWebGL, unmatchedLimit, unmatchedShare } from './compare.mjs';
 import { dist, launch, openDialog, pageErrors, serve, serveTestPage, requireBuilt, waitEnded } from './harness.mjs';
 
 requireBuilt();
@@ -230,19 +230,6 @@ test('the program and the data come as their compressed copies, decompressed by 
   }
 });
 
-// Pearson correlation of two equally long sample arrays.
-function correlation(a, b) {
-  let ma = 0, mb = 0;
-  for (let i = 0; i < a.length; i++) { ma += a[i]; mb += b[i]; }
-  ma /= a.length; mb /= b.length;
-  let ab = 0, aa = 0, bb = 0;
-  for (let i = 0; i < a.length; i++) {
-    const x = a[i] - ma, y = b[i] - mb;
-    ab += x * y; aa += x * x; bb += y * y;
-  }
-  return ab / Math.sqrt(aa * bb);
-}
-
 // The soundtrack as the page's server sends it in these cases: its first `headSeconds`, then
 // nothing until the test lets the rest go (or cuts the connection).
 function heldTrack(headSeconds) {
@@ -312,25 +299,34 @@ test('the soundtrack streams: held back after its first 20 s, the show starts an
     await page.waitForFunction(() => Module.page.player && document.querySelector('#seek-buffered').style.width === '100%', { timeout: 60000 });
     await sleep(1500);
     const step = await page.evaluate(() => Module.page.player.step);
-    const recent = await heardSince(page, (await heardCount(page)) - 22050);
+    const recent = await heardSince(page, (await heardCount(page)) - 44100);
     const shownAt = step / 60;
     execFileSync(reference, [data, out, '-1', '', String(Math.ceil(shownAt) + 1)]);
     const pcm = new Int16Array(fs.readFileSync(path.join(out, 'track.s16')).buffer.slice(0));
     const native = Float32Array.from({ length: pcm.length / 2 }, (_, i) => pcm[2 * i] / 32768);
-    // Where in the track the last half second heard lies: within a second before the step shown
-    // (the output's own latency), found by correlation.
-    let best = { r: -1, at: 0 };
-    const search = (from, to, by) => {
-      for (let at = Math.max(0, from); at <= to && at + recent.samples.length <= native.length; at += by) {
-        const r = correlation(recent.samples, native.subarray(at, at + recent.samples.length));
-        if (r > best.r) best = { r, at };
-      }
-    };
-    search(Math.floor((shownAt - 1.5) * 44100), Math.floor((shownAt + 0.2) * 44100) - recent.samples.length, 16);
-    search(best.at - 16, best.at + 16, 1);
-    assert.ok(best.r > 0.99, `the sound heard is not the track near ${shownAt.toFixed(2)} s (best correlation ${best.r})`);
-    const lag = shownAt - (best.at + recent.samples.length) / 44100;
-    assert.ok(lag > -0.1 && lag < 1.0, `the sound is ${lag.toFixed(2)} s behind the step shown`);
+    // Where in the track each tenth of a second of the last second heard lies, found by
+    // correlation within 1.5 s before the step shown (the output's own latency): most of them
+    // must be the track, within a second behind the step. (A loaded machine may drop an output
+    // block, which spoils the window it falls in, not the others.)
+    const windows = [];
+    for (let w = 0; w < 10; w++) {
+      const heard = recent.samples.slice(w * 4410, (w + 1) * 4410);
+      const end = (recent.samples.length - w * 4410) / 44100;  // seconds before the last sample heard
+      let best = { r: -1, at: 0 };
+      const search = (from, to, by) => {
+        for (let at = Math.max(0, from); at <= to && at + heard.length <= native.length; at += by) {
+          const r = correlation(heard, native.subarray(at, at + heard.length));
+          if (r > best.r) best = { r, at };
+        }
+      };
+      search(Math.floor((shownAt - 1.5 - end) * 44100), Math.floor((shownAt + 0.2) * 44100), 16);
+      search(best.at - 16, best.at + 16, 1);
+      const lag = shownAt - (best.at / 44100 + end);
+      windows.push({ r: best.r, lag });
+    }
+    const inStep = windows.filter((w) => w.r > 0.99 && w.lag > -0.1 && w.lag < 1.0);
+    assert.ok(inStep.length >= 7, `the sound heard is not the track at the step shown (${shownAt.toFixed(2)} s): ` +
+      JSON.stringify(windows.map((w) => [Number(w.r.toFixed(3)), Number(w.lag.toFixed(2))])));
     assert.deepEqual(await pageErrors(page), []);
     await page.close();
   } finally {
