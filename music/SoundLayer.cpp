@@ -5,6 +5,7 @@
 
 #include "base/DataFile.h"
 #include "base/Platform.h"
+#include "music/FileArrival.h"
 #include "music/Mp3Stream.h"
 
 #include <cerrno>
@@ -198,7 +199,7 @@ FSOUND_STREAM* FSOUND_Stream_OpenMpeg(const char* path, unsigned int mode) {
     }
     stream->mode = mode;
     const int rate = state.initialised ? state.mixRate : 44100;
-    const int status = stream->decoder.open(file, rate, (mode & FSOUND_STEREO) ? 2 : 1);
+    const int status = stream->decoder.open(file, rate, (mode & FSOUND_STEREO) ? 2 : 1, arrivalOf(path));
     if (status != 0) {
         delete stream;
         fail(status);

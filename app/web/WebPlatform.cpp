@@ -21,17 +21,31 @@
 // [SECTION] The emulation's native side
 #include "base/Platform.h"
 
+#include <emscripten/emscripten.h>
+
+#include <map>
+#include <string>
+
 #include "app/Loop.h"
 #include "app/PlayerMessages.h"
 #include "app/Shell.h"
 #include "app/emulation/Emulation.h"
 #include "app/web/WebBackend.h"
+#include "music/FileArrival.h"
 
 // [SECTION] Bridge to the page (library_vesperine.js)
 
 extern "C" {
 int vesperine_dialog_open();
 int vesperine_dialog_wait();
+int vesperine_arrival(int index, char* path, int size, double* total, double* arrived, int* failed);
+}
+
+namespace {
+void followArrivals();
+}
+
+extern "C" {
 void vesperine_dialog_close();
 void vesperine_dialog_set_checked(int id, int checked);
 int vesperine_dialog_is_checked(int id);
@@ -217,6 +231,7 @@ intptr_t dialogBox(int, DialogProc proc) {
         proc(&dialogTag, WM_COMMAND, static_cast<uintptr_t>(command), 0);
     }
     s.dialogOpen = false;
+    followArrivals();
     return s.dialogResult;
 }
 
@@ -284,6 +299,7 @@ bool applyPixelFormat(DeviceContext&, const PixelFormatRequest&) { return true; 
 // no step of the pass that follows draws on a lost one.
 void pumpEvents() {
     followGLContext();
+    followArrivals();
     if (!messageQueue().empty()) return;
     State& s = state();
     int32_t e[3];
@@ -308,3 +324,30 @@ int showMessageBox(Handle, const char* text, const char* caption, uint32_t flags
 }
 
 }  // namespace emulation::native
+
+// [SECTION] Files that arrive while the show plays
+
+namespace {
+
+// What the page says of the files it streams, told to the sound layer (music/FileArrival.h):
+// after the dialog (before the soundtrack is opened) and on every pass.
+void followArrivals() {
+    static std::map<std::string, bool> known;  // path -> said to have failed
+    char path[256];
+    double total = 0, arrived = 0;
+    int failed = 0;
+    for (int i = 0; vesperine_arrival(i, path, sizeof path, &total, &arrived, &failed); ++i) {
+        const auto found = known.find(path);
+        if (found == known.end()) {
+            fileArriving(path, static_cast<int64_t>(total));
+            known[path] = false;
+        }
+        fileArrived(path, static_cast<int64_t>(arrived));
+        if (failed && !known[path]) {
+            fileFailed(path);
+            known[path] = true;
+        }
+    }
+}
+
+}  // namespace

@@ -62,6 +62,20 @@ mergeInto(LibraryManager.library, {
   vesperine_show_canvas: function (width, height, popup) { Module.page.showCanvas(width, height, !!popup); },
   vesperine_hide_canvas: function () { Module.page.hideCanvas(); },
   vesperine_keep_screen_on: function () { Module.page.keepScreenOn(); },
+  // The files the page streams (the soundtrack): the `index`-th one's path, size, bytes in so
+  // far and whether its download failed; 0 when there is no such file. The program asks on
+  // each pass of its own, never the page it: a call into the program while it waits for the
+  // dialog would break its suspended stack.
+  vesperine_arrival: function (index, path, size, total, arrived, failed) {
+    var list = Module.page.arrivals, names = Object.keys(list);
+    if (index >= names.length) return 0;
+    var a = list[names[index]];
+    stringToUTF8(names[index], path, size);
+    HEAPF64[total >> 3] = a.total;
+    HEAPF64[arrived >> 3] = a.arrived;
+    HEAP32[failed >> 2] = a.failed ? 1 : 0;
+    return 1;
+  },
   vesperine_show_cursor: function (show) { Module.page.showCursor(!!show); },
   vesperine_screen_width: function () { return Module.page.screenWidth(); },
   vesperine_screen_height: function () { return Module.page.screenHeight(); },

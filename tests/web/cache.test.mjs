@@ -103,8 +103,9 @@ test('a visit whose soundtrack download is cut leaves no cache a visit would be 
   } : null);
   return asNewViewer(cutTrack, async (context, { server, goOffline }) => {
     const page = await openDialog(context, server.url, '', (p) => p.evaluateOnNewDocument(listen));
-    await page.waitForFunction(() => document.querySelector('#progress-text').textContent.includes('could not be loaded'),
-      { timeout: 60000 });
+    // The page says so: before the show could start, or (the soundtrack streams) over it.
+    await page.waitForFunction(() => document.querySelector('#progress-text').textContent.includes('could not be loaded') ||
+      !document.querySelector('#sound-lost').hidden, { timeout: 60000 });
     const names = await cacheNames(page);
     assert.ok(!names.includes(`vesperine-${release}`), `a cut visit was kept: ${names}`);
     await page.close();

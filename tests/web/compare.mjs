@@ -51,3 +51,16 @@ export function fromWebGL({ width, height, rgba }) {
 
 // The share of unmatched pixels the web's pictures stay within against the native renders.
 export const unmatchedLimit = 0.005;
+
+// Pearson correlation of two equally long sample arrays.
+export function correlation(a, b) {
+  let ma = 0, mb = 0;
+  for (let i = 0; i < a.length; i++) { ma += a[i]; mb += b[i]; }
+  ma /= a.length; mb /= b.length;
+  let ab = 0, aa = 0, bb = 0;
+  for (let i = 0; i < a.length; i++) {
+    const x = a[i] - ma, y = b[i] - mb;
+    ab += x * y; aa += x * x; bb += y * y;
+  }
+  return ab / Math.sqrt(aa * bb);
+}

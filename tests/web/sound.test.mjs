@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { correlation } from './compare.mjs';
 import { dist, launch, openDialog, serve, requireBuilt, waitEnded } from './harness.mjs';
 
 requireBuilt();
@@ -17,19 +18,6 @@ after(async () => { await chrome?.close(); await server?.close(); });
 
 const seconds = 3;
 const rate = 44100;
-
-// Pearson correlation of two equally long sample arrays.
-function correlation(a, b) {
-  let ma = 0, mb = 0;
-  for (let i = 0; i < a.length; i++) { ma += a[i]; mb += b[i]; }
-  ma /= a.length; mb /= b.length;
-  let ab = 0, aa = 0, bb = 0;
-  for (let i = 0; i < a.length; i++) {
-    const x = a[i] - ma, y = b[i] - mb;
-    ab += x * y; aa += x * x; bb += y * y;
-  }
-  return ab / Math.sqrt(aa * bb);
-}
 
 function firstSound(samples) {
   for (let i = 0; i < samples.length; i++) if (Math.abs(samples[i]) > 1e-3) return i;

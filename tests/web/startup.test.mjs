@@ -4,14 +4,17 @@
 // AbortMission stops the download. Nothing here depends on how fast the machine is: the server
 // holds the data back until the test lets it go (the times are bench/web/start-time.mjs's).
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
-import { fromWebGL, unmatchedLimit, unmatchedShare } from './compare.mjs';
+import { correlation, fromWebGL, unmatchedLimit, unmatchedShare } from './compare.mjs';
 import { dist, launch, openDialog, pageErrors, serve, serveTestPage, requireBuilt, waitEnded } from './harness.mjs';
 
 requireBuilt();
+const data = process.env.VESPERINE_WEB_DATA;
 let chrome;
 before(async () => { chrome = await launch(); });
 after(async () => { await chrome?.close(); });
@@ -114,7 +117,11 @@ test('with the data held back the dialog comes; BeginDemo shows the progress, an
     const first = await firstFrame(page);
     const shown = await page.evaluate(() => ({ barAtShow: window.__start.barAtShow, requests: window.__fullscreen.requests,
       fullscreen: document.fullscreenElement === document.documentElement, boxes: Module.page.boxesShown }));
-    assert.deepEqual(shown, { barAtShow: [withDialog.max, withDialog.max], requests: 1, fullscreen: true, boxes: [] });
+    // Every file was in when the show started, but the soundtrack's tail: it streams.
+    const [value, max] = shown.barAtShow;
+    const track = fs.statSync(path.join(dist, 'data/track.mp3')).size;
+    assert.ok(max === withDialog.max && value >= max - track && value <= max, `the progress bar stood at ${value} of ${max}`);
+    assert.deepEqual({ ...shown, barAtShow: undefined }, { barAtShow: undefined, requests: 1, fullscreen: true, boxes: [] });
     assert.deepEqual(await pageErrors(page), []);
     await page.close();
 
@@ -220,5 +227,139 @@ test('the program and the data come as their compressed copies, decompressed by 
     } finally {
       await server.close();
     }
+  }
+});
+
+// The soundtrack as the page's server sends it in these cases: its first `headSeconds`, then
+// nothing until the test lets the rest go (or cuts the connection).
+function heldTrack(headSeconds) {
+  const bytes = fs.readFileSync(path.join(dist, 'data/track.mp3'));
+  const head = Math.floor(bytes.length * headSeconds / 242);  // a constant bit rate
+  const held = { tailSent: false, letGo: null, cut: null };
+  const gate = new Promise((resolve, reject) => { held.letGo = resolve; held.cut = reject; });
+  held.override = (p) => (p !== '/data/track.mp3' ? null : (req, res) => {
+    res.writeHead(200, { 'Content-Type': 'audio/mpeg', 'Content-Length': bytes.length });
+    res.write(bytes.subarray(0, head));
+    gate.then(() => { held.tailSent = true; res.end(bytes.subarray(head)); }, () => res.destroy());
+  });
+  return held;
+}
+
+// The page's audio output since sample `from` (left channel), and how many samples it has had.
+const heardSince = (page, from) => page.evaluate((n) => {
+  const all = [];
+  for (const block of window.__audio.left) for (const v of block) all.push(v);
+  return { count: all.length, samples: all.slice(n) };
+}, from);
+const heardCount = async (page) => (await heardSince(page, Number.MAX_SAFE_INTEGER)).count;
+const loud = (samples) => samples.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function startWindowedWithSound(server) {
+  const page = await openDialog(chrome.browser, server.url);
+  await page.click('#ctl1010');
+  await page.click('#ctl1');
+  await page.waitForFunction(() => Module.page.running, { timeout: 120000 });
+  return page;
+}
+
+// A step of the show at least `step`, reached by the viewer's key for 30 s forward.
+async function goPast(page, step) {
+  while ((await page.evaluate(() => Module.page.player.step)) < step) {
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.up('Shift');
+    await sleep(100);
+  }
+}
+
+test('the soundtrack streams: held back after its first 20 s, the show starts and sounds; a seek past what has come shows its step at once and stays silent; once the rest comes, the sound is the track at the step shown', async () => {
+  const reference = process.env.VESPERINE_WEB_REFERENCE;
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'vesperine-stream-'));
+  const held = heldTrack(20);
+  const server = await serve(dist, held.override);
+  try {
+    const page = await startWindowedWithSound(server);
+    await page.waitForFunction(() => window.__audio.left.some((b) => b.some((v) => Math.abs(v) > 1e-3)), { timeout: 60000 });
+    assert.equal(held.tailSent, false, 'the show waited for the whole soundtrack');
+    const buffered = await page.$eval('#seek-buffered', (e) => parseFloat(e.style.width));
+    assert.ok(buffered > 6 && buffered < 11, `the bar shows ${buffered}% of the soundtrack in, where 8% came`);
+
+    // 60 s on: the picture is there at once; the sound is not, and keeps silent.
+    await goPast(page, 60 * 60);
+    await sleep(500);  // what the output still held from before
+    const from = await heardCount(page);
+    await sleep(1500);
+    const waiting = await heardSince(page, from);
+    assert.ok(waiting.samples.length > 44100, 'the output stopped');
+    assert.ok(loud(waiting.samples) < 1e-3, `sound while its bytes were not in: ${loud(waiting.samples)}`);
+
+    // The rest comes: the sound comes back, at the step the show is at.
+    held.letGo();
+    await page.waitForFunction(() => Module.page.player && document.querySelector('#seek-buffered').style.width === '100%', { timeout: 60000 });
+    await sleep(1500);
+    const step = await page.evaluate(() => Module.page.player.step);
+    const recent = await heardSince(page, (await heardCount(page)) - 44100);
+    const shownAt = step / 60;
+    execFileSync(reference, [data, out, '-1', '', String(Math.ceil(shownAt) + 1)]);
+    const pcm = new Int16Array(fs.readFileSync(path.join(out, 'track.s16')).buffer.slice(0));
+    const native = Float32Array.from({ length: pcm.length / 2 }, (_, i) => pcm[2 * i] / 32768);
+    // Where in the track each tenth of a second of the last second heard lies, found by
+    // correlation within 1.5 s before the step shown (the output's own latency): most of them
+    // must be the track, within a second behind the step. (A loaded machine may drop an output
+    // block, which spoils the window it falls in, not the others.)
+    const windows = [];
+    for (let w = 0; w < 10; w++) {
+      const heard = recent.samples.slice(w * 4410, (w + 1) * 4410);
+      const end = (recent.samples.length - w * 4410) / 44100;  // seconds before the last sample heard
+      let best = { r: -1, at: 0 };
+      const search = (from, to, by) => {
+        for (let at = Math.max(0, from); at <= to && at + heard.length <= native.length; at += by) {
+          const r = correlation(heard, native.subarray(at, at + heard.length));
+          if (r > best.r) best = { r, at };
+        }
+      };
+      search(Math.floor((shownAt - 1.5 - end) * 44100), Math.floor((shownAt + 0.2) * 44100), 16);
+      search(best.at - 16, best.at + 16, 1);
+      const lag = shownAt - (best.at / 44100 + end);
+      windows.push({ r: best.r, lag });
+    }
+    const inStep = windows.filter((w) => w.r > 0.99 && w.lag > -0.1 && w.lag < 1.0);
+    assert.ok(inStep.length >= 7, `the sound heard is not the track at the step shown (${shownAt.toFixed(2)} s): ` +
+      JSON.stringify(windows.map((w) => [Number(w.r.toFixed(3)), Number(w.lag.toFixed(2))])));
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  } finally {
+    held.letGo();
+    await server.close();
+    fs.rmSync(out, { recursive: true, force: true });
+  }
+});
+
+test('a soundtrack whose download breaks off after the show has started: the show goes on, silent past what came, and the page says why', async () => {
+  const held = heldTrack(20);
+  const server = await serve(dist, held.override);
+  try {
+    const page = await startWindowedWithSound(server);
+    held.cut();
+    await page.waitForSelector('#sound-lost:not([hidden])', { timeout: 30000 });
+    assert.match(await page.$eval('#sound-lost', (e) => e.textContent), /soundtrack stopped downloading \(.+\)/);
+    assert.equal(await page.$eval('#seek-buffered', (e) => e.classList.contains('failed')), true);
+    await page.click('#sound-lost-ok');
+
+    // Past what came: the show plays on, without sound.
+    await goPast(page, 30 * 60);
+    const presented = await page.evaluate(() => Module.page.presented);
+    await sleep(500);
+    const from = await heardCount(page);
+    await sleep(1000);
+    assert.ok(loud((await heardSince(page, from)).samples) < 1e-3, 'sound past what came');
+    assert.ok(await page.evaluate(() => Module.page.presented) > presented, 'the show stopped');
+    await page.keyboard.press('Escape');
+    assert.equal((await waitEnded(page)).status, 0);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  } finally {
+    await server.close();
   }
 });
