@@ -252,6 +252,14 @@ const heardSince = (page, from) => page.evaluate((n) => {
   return { count: all.length, samples: all.slice(n) };
 }, from);
 const heardCount = async (page) => (await heardSince(page, Number.MAX_SAFE_INTEGER)).count;
+// The step the show is at and the last second its output has had, taken at one moment: read
+// one after the other, a loaded machine lets the output run on between them.
+const stepAndLastSecond = (page) => page.evaluate(() => {
+  const blocks = window.__audio.left;
+  const samples = [];
+  for (let i = blocks.length - 1; i >= 0 && samples.length < 44100; i--) samples.unshift(...blocks[i]);
+  return { step: Module.page.player.step, samples: samples.slice(-44100) };
+});
 const loud = (samples) => samples.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -298,8 +306,7 @@ test('the soundtrack streams: held back after its first 20 s, the show starts an
     held.letGo();
     await page.waitForFunction(() => Module.page.player && document.querySelector('#seek-buffered').style.width === '100%', { timeout: 60000 });
     await sleep(1500);
-    const step = await page.evaluate(() => Module.page.player.step);
-    const recent = await heardSince(page, (await heardCount(page)) - 44100);
+    const { step, samples: lastSecond } = await stepAndLastSecond(page);
     const shownAt = step / 60;
     execFileSync(reference, [data, out, '-1', '', String(Math.ceil(shownAt) + 1)]);
     const pcm = new Int16Array(fs.readFileSync(path.join(out, 'track.s16')).buffer.slice(0));
@@ -310,8 +317,8 @@ test('the soundtrack streams: held back after its first 20 s, the show starts an
     // block, which spoils the window it falls in, not the others.)
     const windows = [];
     for (let w = 0; w < 10; w++) {
-      const heard = recent.samples.slice(w * 4410, (w + 1) * 4410);
-      const end = (recent.samples.length - w * 4410) / 44100;  // seconds before the last sample heard
+      const heard = lastSecond.slice(w * 4410, (w + 1) * 4410);
+      const end = (lastSecond.length - w * 4410) / 44100;  // seconds before the last sample heard
       let best = { r: -1, at: 0 };
       const search = (from, to, by) => {
         for (let at = Math.max(0, from); at <= to && at + heard.length <= native.length; at += by) {

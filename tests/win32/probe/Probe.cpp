@@ -3,7 +3,8 @@
 //   vesperine-probe dialog PROGRAM.EXE   the start-up dialog built from the program's own
 //                                        resource 101: caption, font, styles, and per control
 //                                        its id, class, text, styles and rectangle in dialog units
-//   vesperine-probe window TITLE         the demo window ("OpenGL" class): client size, styles
+//   vesperine-probe window TITLE         the demo window ("OpenGL" class): client size, styles,
+//                                        whether it is the foreground window
 //   vesperine-probe state TITLE          the running start-up dialog's check boxes and radio
 //                                        buttons: "checked ID 0|1" per control
 //   vesperine-probe box CAPTION          the text of the message box with that caption
@@ -121,6 +122,7 @@ int probeWindow(const char* title) {
     std::printf("outer %ld,%ld %ldx%ld\n", outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top);
     std::printf("style popup=%d overlapped=%d\n", (style & WS_POPUP) != 0,
                 (style & WS_OVERLAPPEDWINDOW) == WS_OVERLAPPEDWINDOW);
+    std::printf("foreground %d\n", GetForegroundWindow() == window);
     return 0;
 }
 
