@@ -69,7 +69,8 @@ async function throttleWorkers(context, mbit, counter) {
 }
 
 // One visit at `mbit`: the marks, and the bytes received (bodies and headers, as sent) before
-// the first frame and until the network has been quiet for two seconds after it.
+// the first frame and over the whole visit: until the soundtrack is in, the page's cache holds
+// the visit, and the network has been quiet for two seconds.
 async function visit(context, server, mbit) {
   const counter = { bytes: 0 };
   const stop = await throttleWorkers(context, mbit, counter);
@@ -83,6 +84,11 @@ async function visit(context, server, mbit) {
   await page.waitForSelector('#dialog:not([hidden])', { timeout: 120000 });
   await page.click('#ctl1');
   await page.waitForFunction(() => window.__marks.frame !== undefined, { timeout: 180000 });
+  // The visit is complete once the whole soundtrack is in and the page's cache holds the files.
+  await page.waitForFunction(async () => {
+    const track = Module.page.arrivals['data/track.mp3'];
+    return track && track.arrived === track.total && (await caches.keys()).some((k) => k.startsWith('vesperine-'));
+  }, { timeout: 300000, polling: 250 });
   await page.waitForNetworkIdle({ idleTime: 2000, timeout: 180000 });
   const { dialog, frame } = await page.evaluate(() => window.__marks);
   await page.close();

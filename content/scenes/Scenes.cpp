@@ -24,7 +24,10 @@
 #include "content/scenes/Geometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 
 namespace content {
@@ -41,9 +44,24 @@ struct Span {
     int first, last;
 };
 
+// A key's value rounded to 14 bits of mantissa, a few parts in 100,000: far below a pixel at
+// any size the show is drawn, and the low bits left zero let the animation files, a key for
+// every frame, compress by a quarter for the web page.
+float keyValue(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = (bits + 0x100u) & ~0x1ffu;  // to nearest; a carry into the exponent is still exact
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
 std::vector<qzt::PoseKeyDesc> poseTrack(Span span, const std::function<Pose(int)>& at) {
     std::vector<qzt::PoseKeyDesc> keys;
-    for (int f = span.first; f <= span.last; ++f) keys.push_back({int16_t(f), at(f).floats()});
+    for (int f = span.first; f <= span.last; ++f) {
+        std::array<float, 12> pose = at(f).floats();
+        for (float& x : pose) x = keyValue(x);
+        keys.push_back({int16_t(f), pose});
+    }
     return keys;
 }
 
@@ -51,7 +69,7 @@ std::vector<qzt::VectorKeyDesc> pointTrack(Span span, const std::function<Vec(in
     std::vector<qzt::VectorKeyDesc> keys;
     for (int f = span.first; f <= span.last; ++f) {
         Vec p = at(f);
-        keys.push_back({int16_t(f), Vector3(p.x, p.y, p.z)});
+        keys.push_back({int16_t(f), Vector3(keyValue(p.x), keyValue(p.y), keyValue(p.z))});
     }
     return keys;
 }
