@@ -46,7 +46,7 @@ struct Span {
 
 // A key's value rounded to 14 bits of mantissa, a few parts in 100,000: far below a pixel at
 // any size the show is drawn, and the low bits left zero let the animation files, a key for
-// every frame, compress by a quarter for the web page.
+// every frame, compress to about a third for the web page.
 float keyValue(float x) {
     uint32_t bits;
     std::memcpy(&bits, &x, sizeof bits);

@@ -252,14 +252,19 @@ const heardSince = (page, from) => page.evaluate((n) => {
   return { count: all.length, samples: all.slice(n) };
 }, from);
 const heardCount = async (page) => (await heardSince(page, Number.MAX_SAFE_INTEGER)).count;
-// The step the show is at and the last second its output has had, taken at one moment: read
-// one after the other, a loaded machine lets the output run on between them.
-const stepAndLastSecond = (page) => page.evaluate(() => {
-  const blocks = window.__audio.left;
-  const samples = [];
-  for (let i = blocks.length - 1; i >= 0 && samples.length < 44100; i--) samples.unshift(...blocks[i]);
-  return { step: Module.page.player.step, samples: samples.slice(-44100) };
-});
+// The step the show is at and the last second its output has had, taken at one moment, just
+// as a new frame is shown: read one after the other, or long after the last frame, a loaded
+// machine lets the sound run on past the step the page names.
+const stepAndLastSecond = (page) => page.evaluate(() => new Promise((resolve) => {
+  const before = Module.page.player.step;
+  (function poll() {
+    if (Module.page.player.step === before) { setTimeout(poll, 0); return; }
+    const blocks = window.__audio.left;
+    const samples = [];
+    for (let i = blocks.length - 1; i >= 0 && samples.length < 44100; i--) samples.unshift(...blocks[i]);
+    resolve({ step: Module.page.player.step, samples: samples.slice(-44100) });
+  })();
+}));
 const loud = (samples) => samples.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

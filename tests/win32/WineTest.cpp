@@ -225,8 +225,7 @@ protected:
         return state;
     }
 
-    // The demo window's facts once it is up; empty when it never comes.
-    // The demo window once it is up and the foreground window, so that the keys typed next
+    // The demo window's facts once it is up and the foreground window, so that the keys typed next
     // reach it; empty when it never gets there. A loaded machine can map the window well
     // before it takes the focus, and a key typed in between goes nowhere.
     std::map<std::string, std::string> waitWindow(double seconds = 90) {
